@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/types.h"
+
+namespace platform {
+
+// Synthetic keyboard and pointer input. Thread-safe.
+//
+// Keys use Windows virtual-key codes (65 'A', 112 F1, 27 Esc, 187 '=', ...);
+// an unknown code throws std::invalid_argument before anything is sent.
+// Pointer coordinates are screen pixels. None of these calls adds a pause of
+// its own beyond the time a timed move takes: callers pace their actions.
+class InputDevice {
+public:
+    virtual ~InputDevice() = default;
+
+    // Key press / release delivered to `target` (kNoWindow: the focused window).
+    virtual void key_down(WindowId target, int vk_code) = 0;
+    virtual void key_up(WindowId target, int vk_code) = 0;
+
+    // Pointer to `screen`; a duration of 0.1 s or less is a jump, a longer one
+    // moves along the straight line at an even pace and ends exactly on the point.
+    virtual void move_to(Point screen, double duration_s) = 0;
+
+    virtual void button_down(MouseButton button) = 0;
+    virtual void button_up(MouseButton button) = 0;
+
+    // Jump to `screen`, then press and release `button` there.
+    virtual void click(Point screen, MouseButton button) = 0;
+
+    // Jump to `from`, press `button`, move to `to` over `duration_s` (as move_to),
+    // release `button` at `to`.
+    virtual void drag(Point from, Point to, double duration_s, MouseButton button) = 0;
+
+    // Vertical wheel notches at the pointer: positive turns up (away from the
+    // user), negative down; 0 sends nothing.
+    virtual void wheel(int clicks) = 0;
+
+    virtual Point cursor_pos() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "platform/types.h"
+
+namespace platform {
+
+// Screenshots. Thread-safe.
+class ScreenGrabber {
+public:
+    virtual ~ScreenGrabber() = default;
+
+    // The pixels of a screen region as an 8UC3 BGR image of the region's size.
+    // On failure: an empty Mat, and last_error() tells why.
+    virtual cv::Mat grab(const Rect& screen_region) = 0;
+
+    // The on-screen pixels of a window's client area (what the screen shows
+    // there, overlapping windows included). Empty Mat on failure, as grab().
+    virtual cv::Mat grab_window_client(WindowId id) = 0;
+
+    // Reason of the last failed grab of the calling thread ("" after a success).
+    virtual std::string last_error() const = 0;
+};
+
+}  // namespace platform

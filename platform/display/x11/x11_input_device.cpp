@@ -1,0 +1,156 @@
+#include "x11_input_device.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "vk_keysym.h"
+
+namespace platform::x11 {
+
+namespace {
+
+unsigned int button_number(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return Button1;
+        case MouseButton::Middle: return Button2;
+        case MouseButton::Right: return Button3;
+    }
+    return Button1;
+}
+
+// Steps per second of a timed move.
+constexpr double kMoveRate = 100.0;
+
+}  // namespace
+
+X11InputDevice::X11InputDevice(std::unique_ptr<Connection> conn, Sleep sleep)
+    : conn_(std::move(conn)), sleep_(std::move(sleep)) {
+    if (!sleep_) {
+        sleep_ = [](double s) {
+            if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+        };
+    }
+    int ev = 0, err = 0, major = 0, minor = 0;
+    std::lock_guard lk(conn_->mu);
+    has_xtest_ = XTestQueryExtension(conn_->dpy, &ev, &err, &major, &minor) == True;
+}
+
+void X11InputDevice::require_xtest() const {
+    if (!has_xtest_) throw PlatformError("the X display has no XTest extension: synthetic input is not possible");
+}
+
+void X11InputDevice::key(WindowId target, int vk_code, bool press) {
+    const KeySym sym = vk_to_keysym(vk_code);
+    if (sym == 0) throw std::invalid_argument("no key for virtual-key code " + std::to_string(vk_code));
+    Connection& c = *conn_;
+    std::lock_guard lk(c.mu);
+    const KeyCode code = XKeysymToKeycode(c.dpy, sym);
+    if (code == 0)
+        throw PlatformError("the keyboard map has no key for virtual-key code " + std::to_string(vk_code));
+    ErrorTrap trap(c);
+    const bool focused = target == kNoWindow || active_window(c) == static_cast<::Window>(target);
+    if (focused) {
+        require_xtest();
+        XTestFakeKeyEvent(c.dpy, code, press ? True : False, CurrentTime);
+    } else {
+        XEvent ev{};
+        ev.xkey.type = press ? KeyPress : KeyRelease;
+        ev.xkey.display = c.dpy;
+        ev.xkey.window = static_cast<::Window>(target);
+        ev.xkey.root = c.root;
+        ev.xkey.subwindow = None;
+        ev.xkey.time = CurrentTime;
+        ev.xkey.x = ev.xkey.y = 1;
+        ev.xkey.x_root = ev.xkey.y_root = 1;
+        ev.xkey.state = 0;
+        ev.xkey.keycode = code;
+        ev.xkey.same_screen = True;
+        XSendEvent(c.dpy, static_cast<::Window>(target), True, press ? KeyPressMask : KeyReleaseMask, &ev);
+    }
+    // A target that closed meanwhile is not an error, as with a message to a
+    // window that no longer exists: the trap swallows it.
+    XSync(c.dpy, False);
+}
+
+void X11InputDevice::key_down(WindowId target, int vk_code) { key(target, vk_code, true); }
+void X11InputDevice::key_up(WindowId target, int vk_code) { key(target, vk_code, false); }
+
+void X11InputDevice::jump(Point p) {
+    require_xtest();
+    Connection& c = *conn_;
+    std::lock_guard lk(c.mu);
+    XTestFakeMotionEvent(c.dpy, DefaultScreen(c.dpy), p.x, p.y, CurrentTime);
+    XSync(c.dpy, False);
+}
+
+void X11InputDevice::glide(Point from, Point to, double duration_s) {
+    if (duration_s <= 0.1) {
+        jump(to);
+        return;
+    }
+    const int steps = std::max(1, static_cast<int>(std::lround(duration_s * kMoveRate)));
+    const double pause = duration_s / steps;
+    for (int i = 1; i <= steps; ++i) {
+        sleep_(pause);
+        const double t = static_cast<double>(i) / steps;
+        Point p{from.x + static_cast<int>((to.x - from.x) * t), from.y + static_cast<int>((to.y - from.y) * t)};
+        if (i == steps) p = to;
+        jump(p);
+    }
+}
+
+void X11InputDevice::move_to(Point screen, double duration_s) { glide(cursor_pos(), screen, duration_s); }
+
+void X11InputDevice::button(unsigned int number, bool press) {
+    require_xtest();
+    Connection& c = *conn_;
+    std::lock_guard lk(c.mu);
+    XTestFakeButtonEvent(c.dpy, number, press ? True : False, CurrentTime);
+    XSync(c.dpy, False);
+}
+
+void X11InputDevice::button_down(MouseButton b) { button(button_number(b), true); }
+void X11InputDevice::button_up(MouseButton b) { button(button_number(b), false); }
+
+void X11InputDevice::click(Point screen, MouseButton b) {
+    jump(screen);
+    button(button_number(b), true);
+    button(button_number(b), false);
+}
+
+void X11InputDevice::drag(Point from, Point to, double duration_s, MouseButton b) {
+    jump(from);
+    button(button_number(b), true);
+    try {
+        glide(from, to, duration_s);
+    } catch (...) {
+        button(button_number(b), false);
+        throw;
+    }
+    button(button_number(b), false);
+}
+
+void X11InputDevice::wheel(int clicks) {
+    const unsigned int number = clicks > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(clicks); ++i) {
+        button(number, true);
+        button(number, false);
+    }
+}
+
+Point X11InputDevice::cursor_pos() {
+    Connection& c = *conn_;
+    std::lock_guard lk(c.mu);
+    ::Window root_ret = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(c.dpy, c.root, &root_ret, &child, &rx, &ry, &wx, &wy, &mask);
+    return Point{rx, ry};
+}
+
+}  // namespace platform::x11

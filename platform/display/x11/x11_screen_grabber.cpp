@@ -1,0 +1,227 @@
+#include "x11_screen_grabber.h"
+
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <sstream>
+
+namespace platform::x11 {
+
+struct X11ScreenGrabber::Shm {
+    XShmSegmentInfo info{};
+    XImage* image = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+namespace {
+
+int mask_shift(unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+int mask_bits(unsigned long mask) {
+    int n = 0;
+    while (mask) {
+        n += mask & 1;
+        mask >>= 1;
+    }
+    return n;
+}
+
+std::string rect_text(const Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+    return s.str();
+}
+
+}  // namespace
+
+cv::Mat ximage_to_bgr(XImage* img) {
+    cv::Mat out(img->height, img->width, CV_8UC3);
+    if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xff0000 &&
+        img->green_mask == 0x00ff00 && img->blue_mask == 0x0000ff) {
+        // Bytes in memory: blue, green, red, pad.
+        cv::Mat bgra(img->height, img->width, CV_8UC4, img->data, static_cast<size_t>(img->bytes_per_line));
+        const int from_to[] = {0, 0, 1, 1, 2, 2};
+        cv::mixChannels(&bgra, 1, &out, 1, from_to, 3);
+        return out;
+    }
+    const int rs = mask_shift(img->red_mask), gs = mask_shift(img->green_mask), bs = mask_shift(img->blue_mask);
+    const int rb = mask_bits(img->red_mask), gb = mask_bits(img->green_mask), bb = mask_bits(img->blue_mask);
+    auto scale = [](unsigned long v, int bits) -> unsigned char {
+        if (bits <= 0) return 0;
+        const unsigned long max = (1ul << bits) - 1;
+        return static_cast<unsigned char>((v * 255 + max / 2) / max);
+    };
+    for (int y = 0; y < img->height; ++y) {
+        auto* row = out.ptr<unsigned char>(y);
+        for (int x = 0; x < img->width; ++x) {
+            const unsigned long p = XGetPixel(img, x, y);
+            row[3 * x + 0] = scale((p & img->blue_mask) >> bs, bb);
+            row[3 * x + 1] = scale((p & img->green_mask) >> gs, gb);
+            row[3 * x + 2] = scale((p & img->red_mask) >> rs, rb);
+        }
+    }
+    return out;
+}
+
+X11ScreenGrabber::X11ScreenGrabber(std::unique_ptr<Connection> conn, bool try_shm) : conn_(std::move(conn)) {
+    std::lock_guard lk(conn_->mu);
+    shm_ok_ = try_shm && XShmQueryExtension(conn_->dpy) == True;
+}
+
+X11ScreenGrabber::~X11ScreenGrabber() {
+    std::lock_guard lk(conn_->mu);
+    release_shm();
+}
+
+void X11ScreenGrabber::release_shm() {
+    if (!shm_) return;
+    ErrorTrap trap(*conn_);
+    XShmDetach(conn_->dpy, &shm_->info);
+    XSync(conn_->dpy, False);
+    if (shm_->image) {
+        shm_->image->data = nullptr;  // the segment is not Xlib's to free
+        XDestroyImage(shm_->image);
+    }
+    if (shm_->info.shmaddr) shmdt(shm_->info.shmaddr);
+    shm_.reset();
+}
+
+cv::Mat X11ScreenGrabber::grab_shm(const Rect& r, std::string& error) {
+    Connection& c = *conn_;
+    const int w = r.width(), h = r.height();
+    if (!shm_ || shm_->width != w || shm_->height != h) {
+        release_shm();
+        auto s = std::make_unique<Shm>();
+        const int scr = DefaultScreen(c.dpy);
+        s->image = XShmCreateImage(c.dpy, DefaultVisual(c.dpy, scr), DefaultDepth(c.dpy, scr), ZPixmap, nullptr,
+                                   &s->info, w, h);
+        if (!s->image) {
+            error = "XShmCreateImage failed";
+            return {};
+        }
+        s->info.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(s->image->bytes_per_line) * h, IPC_CREAT | 0600);
+        if (s->info.shmid < 0) {
+            XDestroyImage(s->image);
+            error = "shmget failed";
+            return {};
+        }
+        s->info.shmaddr = static_cast<char*>(shmat(s->info.shmid, nullptr, 0));
+        if (s->info.shmaddr == reinterpret_cast<char*>(-1)) {
+            shmctl(s->info.shmid, IPC_RMID, nullptr);
+            XDestroyImage(s->image);
+            error = "shmat failed";
+            return {};
+        }
+        s->image->data = s->info.shmaddr;
+        s->info.readOnly = False;
+        s->width = w;
+        s->height = h;
+        bool attached = false;
+        {
+            ErrorTrap trap(c);
+            attached = XShmAttach(c.dpy, &s->info) && !trap.failed();
+        }
+        shmctl(s->info.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+        if (!attached) {
+            s->image->data = nullptr;
+            XDestroyImage(s->image);
+            shmdt(s->info.shmaddr);
+            error = "the X server cannot attach shared memory";
+            return {};
+        }
+        shm_ = std::move(s);
+    }
+    ErrorTrap trap(c);
+    if (!XShmGetImage(c.dpy, c.root, shm_->image, r.left, r.top, AllPlanes) || trap.failed()) {
+        error = "XShmGetImage failed: " + trap.message();
+        return {};
+    }
+    return ximage_to_bgr(shm_->image);
+}
+
+cv::Mat X11ScreenGrabber::grab_locked(const Rect& r, std::string& error) {
+    Connection& c = *conn_;
+    if (r.width() <= 0 || r.height() <= 0) {
+        error = "empty grab region " + rect_text(r);
+        return {};
+    }
+    const int scr = DefaultScreen(c.dpy);
+    const int sw = DisplayWidth(c.dpy, scr), sh = DisplayHeight(c.dpy, scr);
+    if (r.left < 0 || r.top < 0 || r.right > sw || r.bottom > sh) {
+        error = "grab region " + rect_text(r) + " is not inside the screen (" + std::to_string(sw) + " x " +
+                std::to_string(sh) + ")";
+        return {};
+    }
+    if (shm_ok_) {
+        std::string shm_error;
+        cv::Mat m = grab_shm(r, shm_error);
+        if (!m.empty()) return m;
+        shm_ok_ = false;  // fall back for good
+        release_shm();
+    }
+    ErrorTrap trap(c);
+    XImage* img = XGetImage(c.dpy, c.root, r.left, r.top, static_cast<unsigned>(r.width()),
+                            static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
+    if (!img || trap.failed()) {
+        if (img) XDestroyImage(img);
+        error = "XGetImage failed: " + trap.message();
+        return {};
+    }
+    cv::Mat out = ximage_to_bgr(img);
+    XDestroyImage(img);
+    return out;
+}
+
+void X11ScreenGrabber::set_error(const std::string& e) {
+    std::lock_guard lk(err_mu_);
+    errors_[std::this_thread::get_id()] = e;
+}
+
+cv::Mat X11ScreenGrabber::grab(const Rect& screen_region) {
+    std::string error;
+    cv::Mat m;
+    try {
+        std::lock_guard lk(conn_->mu);
+        m = grab_locked(screen_region, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        m.release();
+    }
+    set_error(m.empty() ? error : std::string());
+    return m;
+}
+
+cv::Mat X11ScreenGrabber::grab_window_client(WindowId id) {
+    std::string error;
+    cv::Mat m;
+    try {
+        std::lock_guard lk(conn_->mu);
+        const Rect r = x11::client_rect(*conn_, static_cast<::Window>(id));
+        if (r.iconified())
+            error = describe(id) + " is iconified";
+        else
+            m = grab_locked(r, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        m.release();
+    }
+    set_error(m.empty() ? error : std::string());
+    return m;
+}
+
+std::string X11ScreenGrabber::last_error() const {
+    std::lock_guard lk(err_mu_);
+    auto it = errors_.find(std::this_thread::get_id());
+    return it == errors_.end() ? std::string() : it->second;
+}
+
+}  // namespace platform::x11
