@@ -1,0 +1,1 @@
+Placeholder: the plugin file of the outside automation server goes here.

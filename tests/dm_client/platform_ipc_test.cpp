@@ -1,0 +1,225 @@
+// Local pipe endpoints (folder rules, naming, stream behaviour) and the
+// detached process start.
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "fake_plugin_server.h"
+#include "platform/pipe_endpoint.h"
+#include "platform/pipe_listener.h"
+#include "platform/pipe_transport.h"
+#include "platform/process_launcher.h"
+
+using namespace std::chrono_literals;
+using dmtest::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const std::string& p) {
+    std::ifstream f(p);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool proc_exists(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+TEST(PipeEndpoint, NamesThatCannotLeaveTheFolder) {
+    EXPECT_EQ(platform::plugin_pipe_endpoint("12"), "dm_helper_pipe_12");
+    EXPECT_TRUE(platform::is_valid_endpoint_name("dm_helper_pipe_12"));
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "../x", "a/b", ".hidden", "a b", "x\n", std::string(101, 'a')})
+        EXPECT_FALSE(platform::is_valid_endpoint_name(bad)) << bad;
+    TempDir d;
+    EXPECT_THROW(platform::pipe_socket_path("../escape", d.path()), platform::PipeError);
+}
+
+TEST(PipeEndpoint, PrivateFolderIsCreatedAndChecked) {
+    TempDir d;
+    const std::string dir = platform::ensure_private_pipe_dir(d.path());
+    EXPECT_EQ(dir, d.path() + "/duskmere-" + std::to_string(geteuid()));
+    struct stat st{};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(platform::ensure_private_pipe_dir(d.path()), dir);  // again: accepted
+
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_THROW(platform::ensure_private_pipe_dir(d.path()), platform::PipeError);
+    fs::remove(dir);
+
+    TempDir elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), dir);  // a link is never trusted
+    EXPECT_THROW(platform::ensure_private_pipe_dir(d.path()), platform::PipeError);
+}
+
+TEST(PipeTransport, StreamBetweenListenerAndClient) {
+    TempDir d;
+    platform::PipeListener listener;
+    listener.listen("ep", d.path());
+    platform::PipeTransport client;
+    client.connect("ep", 0ms, d.path());
+    auto conn = listener.accept(2000ms);
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(client.peer_uid(), geteuid());
+    EXPECT_EQ(conn->peer_uid(), geteuid());
+
+    client.write_all("hello\n");
+    EXPECT_EQ(conn->read_exact(6, 2000ms), "hello\n");
+    EXPECT_EQ(conn->read_exact(0), "");
+
+    // Nothing arrives: time-out, counting what did arrive.
+    conn->write_all("ab");
+    try {
+        client.read_exact(5, 50ms);
+        ADD_FAILURE();
+    } catch (const platform::PipeTimeoutError& e) {
+        EXPECT_EQ(e.received(), 2u);
+    }
+
+    // Another thread wakes a blocked reader.
+    std::string got = "unset";
+    std::thread t([&] { got = client.read_some(10); });
+    std::this_thread::sleep_for(20ms);
+    client.shutdown();
+    t.join();
+    EXPECT_EQ(got, "");
+    EXPECT_TRUE(client.was_shut_down());
+
+    // The peer ending the stream mid-read.
+    platform::PipeTransport second;
+    second.connect("ep", 0ms, d.path());
+    auto conn2 = listener.accept(2000ms);
+    ASSERT_TRUE(conn2);
+    conn2->write_all("xyz");
+    conn2->close();
+    try {
+        second.read_exact(10, 2000ms);
+        ADD_FAILURE();
+    } catch (const platform::PipeClosedError& e) {
+        EXPECT_EQ(e.received(), 3u);
+    }
+    EXPECT_THROW(second.write_all(std::string(1 << 20, 'x')), platform::PipeError);  // no SIGPIPE
+}
+
+TEST(PipeTransport, ConnectAndListenFailures) {
+    TempDir d;
+    platform::PipeTransport c;
+    try {
+        c.connect("nobody", 0ms, d.path());
+        ADD_FAILURE();
+    } catch (const platform::PipeError& e) {
+        EXPECT_EQ(e.code(), ENOENT);
+    }
+    // The time limit keeps trying until a server appears.
+    platform::PipeListener late;
+    std::thread t([&] {
+        std::this_thread::sleep_for(60ms);
+        late.listen("later", d.path());
+    });
+    EXPECT_NO_THROW(c.connect("later", 3000ms, d.path()));
+    t.join();
+
+    // A live endpoint is not taken over; a stale socket file is.
+    platform::PipeListener second;
+    try {
+        second.listen("later", d.path());
+        ADD_FAILURE();
+    } catch (const platform::PipeError& e) {
+        EXPECT_EQ(e.code(), EADDRINUSE);
+    }
+    const std::string stale = platform::pipe_socket_path("stale", d.path());
+    {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, stale.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+        ::close(fd);  // leaves the file behind
+    }
+    EXPECT_NO_THROW(second.listen("stale", d.path()));
+    second.close();
+    EXPECT_FALSE(fs::exists(stale));
+
+    std::ofstream(platform::pipe_socket_path("plainfile", d.path())) << "x";
+    EXPECT_THROW(second.listen("plainfile", d.path()), platform::PipeError);
+
+    // accept: time limit, then a shutdown from another thread.
+    platform::PipeListener idle;
+    idle.listen("idle", d.path());
+    EXPECT_EQ(idle.accept(30ms), nullptr);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(30ms);
+        idle.shutdown();
+    });
+    EXPECT_EQ(idle.accept(), nullptr);
+    stopper.join();
+}
+
+TEST(ProcessLauncher, DetachedStartWithNullStreams) {
+    TempDir d;
+    auto p = platform::ProcessLauncher::start(
+        {"/bin/sh",
+         {"-c", "pwd > pwd.txt; readlink /proc/$$/fd/0 > in.txt; cat /proc/$$/stat > stat.txt; "
+                "exec ls /proc/self/fd > fds.txt"},
+         d.path()});
+    ASSERT_TRUE(p->wait_for(10s));
+    EXPECT_FALSE(p->is_alive());
+    ASSERT_TRUE(p->exit_status());
+    EXPECT_TRUE(WIFEXITED(*p->exit_status()));
+    EXPECT_EQ(WEXITSTATUS(*p->exit_status()), 0);
+    EXPECT_FALSE(proc_exists(p->pid()));  // reaped, no zombie
+
+    EXPECT_EQ(read_file(d.path() + "/pwd.txt"), fs::canonical(d.path()).string() + "\n");
+    EXPECT_EQ(read_file(d.path() + "/in.txt"), "/dev/null\n");
+    std::set<std::string> fds;
+    std::istringstream fl(read_file(d.path() + "/fds.txt"));
+    for (std::string s; fl >> s;) fds.insert(s);
+    EXPECT_EQ(fds, (std::set<std::string>{"0", "1", "2", "3"}));  // 3: the folder ls reads
+    // Own session: field 6 of /proc/<pid>/stat is the session id.
+    std::istringstream st(read_file(d.path() + "/stat.txt"));
+    std::string f[6];
+    for (auto& x : f) st >> x;
+    EXPECT_EQ(f[5], std::to_string(p->pid()));
+}
+
+TEST(ProcessLauncher, TerminateKillAndOrphans) {
+    auto p = platform::ProcessLauncher::start({"/bin/sleep", {"30"}, ""});
+    EXPECT_TRUE(p->is_alive());
+    EXPECT_FALSE(p->wait_for(20ms));
+    p->terminate();
+    ASSERT_TRUE(p->wait_for(5s));
+    EXPECT_FALSE(p->is_alive());
+    p->kill();  // after reaping: nothing happens
+
+    auto e = platform::ProcessLauncher::start({"/bin/sh", {"-c", "exit 3"}, ""});
+    ASSERT_TRUE(e->wait_for(5s));
+    EXPECT_EQ(WEXITSTATUS(*e->exit_status()), 3);
+
+    // A handle dropped while its process runs: reaped later, no zombie stays.
+    pid_t pid = 0;
+    {
+        auto q = platform::ProcessLauncher::start({"/bin/sleep", {"0.05"}, ""});
+        pid = q->pid();
+    }
+    for (int i = 0; i < 400 && proc_exists(pid); ++i) {
+        std::this_thread::sleep_for(10ms);
+        platform::ProcessLauncher::reap_orphans();
+    }
+    EXPECT_FALSE(proc_exists(pid));
+
+    EXPECT_THROW(platform::ProcessLauncher::start({"/nonexistent/program", {}, ""}), std::system_error);
+    TempDir d;
+    EXPECT_THROW(platform::ProcessLauncher::start({"/bin/true", {}, d.path() + "/missing"}), std::system_error);
+}
+
+}  // namespace
