@@ -33,9 +33,10 @@ private:
 Logger& get_logger(const std::string& name);
 
 // Configures the handlers from `conf_path`. When `first_file_handler_path` is
-// not empty, the first file handler of the file writes there instead of the
-// file its configuration names. Throws std::runtime_error with a readable
-// message when the file is missing or malformed.
+// not empty, the first file handler among the root logger's handlers writes
+// there (appending) instead of the file its configuration names. Throws
+// std::runtime_error with a readable message when the file is missing or
+// malformed.
 void configure_from_file(const std::string& conf_path,
                          const std::string& first_file_handler_path = {});
 
@@ -44,5 +45,9 @@ void shutdown();
 
 // Text describing the exception currently being handled ("" outside a catch).
 std::string current_exception_text();
+
+// Name shown by %(threadName)s for the calling thread ("MainThread" for the
+// thread that started the process, "Thread-N" for others until named).
+void set_thread_name(const std::string& name);
 
 }  // namespace dmlog

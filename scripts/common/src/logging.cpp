@@ -1,0 +1,670 @@
+// Named loggers with handlers, levels and formats read from an INI file in
+// the layout of Python's logging.config.fileConfig.
+#include "common/logging.h"
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <cxxabi.h>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <typeinfo>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include "template_class/loop_exceptions.h"
+
+namespace dmlog {
+
+namespace {
+
+// ---------------------------------------------------------------- threads
+
+const std::thread::id g_main_thread = std::this_thread::get_id();
+std::atomic<int> g_thread_counter{0};
+
+std::string& thread_name_slot() {
+    thread_local std::string name;
+    return name;
+}
+
+std::string current_thread_name() {
+    std::string& n = thread_name_slot();
+    if (n.empty()) {
+        if (std::this_thread::get_id() == g_main_thread) n = "MainThread";
+        else n = "Thread-" + std::to_string(++g_thread_counter);
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------- text helpers
+
+std::string trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> split_keys(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    std::istringstream in(s);
+    while (std::getline(in, cur, ',')) {
+        std::string t = trim(cur);
+        if (!t.empty()) out.push_back(t);
+    }
+    return out;
+}
+
+const char* level_name(Level l) {
+    switch (l) {
+        case Level::NOTSET: return "NOTSET";
+        case Level::DEBUG: return "DEBUG";
+        case Level::INFO: return "INFO";
+        case Level::WARNING: return "WARNING";
+        case Level::ERROR: return "ERROR";
+        case Level::CRITICAL: return "CRITICAL";
+    }
+    return "NOTSET";
+}
+
+[[noreturn]] void bad_conf(const std::string& path, const std::string& msg) {
+    throw std::runtime_error("logging configuration '" + path + "': " + msg);
+}
+
+int parse_level(const std::string& path, const std::string& where, const std::string& text) {
+    std::string t = trim(text);
+    std::string u;
+    for (char c : t) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (u == "NOTSET") return 0;
+    if (u == "DEBUG") return 10;
+    if (u == "INFO") return 20;
+    if (u == "WARNING" || u == "WARN") return 30;
+    if (u == "ERROR") return 40;
+    if (u == "CRITICAL" || u == "FATAL") return 50;
+    if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos && t.size() < 6) return std::stoi(t);
+    bad_conf(path, "unknown level '" + t + "' in [" + where + "]");
+}
+
+// ---------------------------------------------------------------- formatting
+
+struct Record {
+    std::string name;
+    int level;
+    std::string message;
+    std::chrono::system_clock::time_point created;
+    std::string thread_name;
+    std::string exc_text;
+};
+
+class Formatter {
+public:
+    Formatter() : fmt_("%(message)s") {}
+    Formatter(std::string fmt, std::string datefmt) : fmt_(std::move(fmt)), datefmt_(std::move(datefmt)) {
+        if (fmt_.empty()) fmt_ = "%(message)s";
+    }
+
+    std::string format(const Record& r) const {
+        std::string out;
+        const std::string& f = fmt_;
+        size_t i = 0;
+        while (i < f.size()) {
+            char c = f[i];
+            if (c != '%') { out += c; ++i; continue; }
+            if (i + 1 < f.size() && f[i + 1] == '%') { out += '%'; i += 2; continue; }
+            if (i + 1 < f.size() && f[i + 1] == '(') {
+                size_t close = f.find(')', i + 2);
+                if (close == std::string::npos) { out += f.substr(i); break; }
+                std::string key = f.substr(i + 2, close - i - 2);
+                size_t j = close + 1;
+                std::string flags;
+                while (j < f.size() && std::string("-+ #0").find(f[j]) != std::string::npos) flags += f[j++];
+                std::string width;
+                while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) width += f[j++];
+                std::string prec;
+                if (j < f.size() && f[j] == '.') {
+                    prec = ".";
+                    ++j;
+                    while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) prec += f[j++];
+                }
+                if (j >= f.size() || std::string("sdrfi").find(f[j]) == std::string::npos) {
+                    out += f.substr(i, j - i);
+                    i = j;
+                    continue;
+                }
+                char conv = f[j];
+                std::string field;
+                bool known = field_value(r, key, conv, flags, width, prec, field);
+                if (known) out += field;
+                else out += f.substr(i, j + 1 - i);
+                i = j + 1;
+                continue;
+            }
+            out += c;
+            ++i;
+        }
+        if (!r.exc_text.empty()) {
+            out += '\n';
+            out += r.exc_text;
+        }
+        return out;
+    }
+
+private:
+    std::string fmt_;
+    std::string datefmt_;
+
+    std::string asctime(const Record& r) const {
+        auto t = std::chrono::system_clock::to_time_t(r.created);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char buf[256];
+        if (!datefmt_.empty()) {
+            size_t n = std::strftime(buf, sizeof buf, datefmt_.c_str(), &tm);
+            return std::string(buf, n);
+        }
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+        char ms[8];
+        std::snprintf(ms, sizeof ms, ",%03d", msecs(r));
+        return std::string(buf) + ms;
+    }
+
+    static int msecs(const Record& r) {
+        auto d = r.created.time_since_epoch();
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() % 1000);
+    }
+
+    static std::string apply_str(const std::string& v, const std::string& flags, const std::string& width,
+                                 const std::string& prec) {
+        std::string s = v;
+        if (prec.size() > 1) {
+            size_t p = static_cast<size_t>(std::stoi(prec.substr(1)));
+            if (s.size() > p) s.resize(p);
+        }
+        if (!width.empty()) {
+            size_t w = static_cast<size_t>(std::stoi(width));
+            if (s.size() < w) {
+                if (flags.find('-') != std::string::npos) s += std::string(w - s.size(), ' ');
+                else s = std::string(w - s.size(), ' ') + s;
+            }
+        }
+        return s;
+    }
+
+    static std::string apply_num(long long v, const std::string& flags, const std::string& width) {
+        std::string spec = "%" + flags + width + "lld";
+        char buf[64];
+        std::snprintf(buf, sizeof buf, spec.c_str(), v);
+        return buf;
+    }
+
+    bool field_value(const Record& r, const std::string& key, char conv, const std::string& flags,
+                     const std::string& width, const std::string& prec, std::string& out) const {
+        auto str_field = [&](const std::string& v) { out = apply_str(v, flags, width, prec); return true; };
+        auto num_field = [&](long long v) {
+            if (conv == 's' || conv == 'r') out = apply_str(std::to_string(v), flags, width, prec);
+            else out = apply_num(v, flags, width);
+            return true;
+        };
+        if (key == "message") return str_field(r.message);
+        if (key == "name") return str_field(r.name);
+        if (key == "levelname") return str_field(level_name(static_cast<Level>(r.level)));
+        if (key == "levelno") return num_field(r.level);
+        if (key == "asctime") return str_field(asctime(r));
+        if (key == "msecs") return num_field(msecs(r));
+        if (key == "created") {
+            double secs = std::chrono::duration<double>(r.created.time_since_epoch()).count();
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.6f", secs);
+            return str_field(buf);
+        }
+        if (key == "threadName") return str_field(r.thread_name);
+        if (key == "process") return num_field(static_cast<long long>(::getpid()));
+        // The call site is not known to this logger: the same placeholders
+        // as a record without caller information.
+        if (key == "filename" || key == "module" || key == "pathname") return str_field("(unknown file)");
+        if (key == "lineno") return num_field(0);
+        if (key == "funcName") return str_field("(unknown function)");
+        return false;
+    }
+};
+
+// ---------------------------------------------------------------- handlers
+
+class Handler {
+public:
+    virtual ~Handler() = default;
+    int level = 0;
+    std::shared_ptr<Formatter> formatter = std::make_shared<Formatter>();
+
+    void handle(const Record& r) {
+        if (r.level < level) return;
+        std::string line = formatter->format(r);
+        line += '\n';
+        std::lock_guard<std::mutex> lk(mu_);
+        write(line);
+    }
+    void close() {
+        std::lock_guard<std::mutex> lk(mu_);
+        do_close();
+    }
+
+protected:
+    virtual void write(const std::string& line) = 0;
+    virtual void do_close() {}
+
+private:
+    std::mutex mu_;
+};
+
+class StreamHandler : public Handler {
+public:
+    explicit StreamHandler(FILE* f) : f_(f) {}
+protected:
+    void write(const std::string& line) override {
+        std::fwrite(line.data(), 1, line.size(), f_);
+        std::fflush(f_);
+    }
+private:
+    FILE* f_;
+};
+
+class FileHandler : public Handler {
+public:
+    FileHandler(const std::string& path, const std::string& mode) : path_(path) {
+        std::ios::openmode m = std::ios::binary | std::ios::out;
+        if (mode.find('w') != std::string::npos) m |= std::ios::trunc;
+        else m |= std::ios::app;
+        out_.open(path, m);
+        if (!out_) throw std::runtime_error("cannot open log file '" + path + "'");
+    }
+protected:
+    void write(const std::string& line) override {
+        if (!out_.is_open()) return;
+        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+        out_.flush();
+    }
+    void do_close() override {
+        if (out_.is_open()) out_.close();
+    }
+private:
+    std::string path_;
+    std::ofstream out_;
+};
+
+class NullHandler : public Handler {
+protected:
+    void write(const std::string&) override {}
+};
+
+// ---------------------------------------------------------------- configuration
+
+struct LoggerConf {
+    int level = 0;  // NOTSET: inherit
+    bool propagate = true;
+    std::vector<std::shared_ptr<Handler>> handlers;
+};
+
+struct Config {
+    LoggerConf root;
+    std::map<std::string, LoggerConf> loggers;  // by qualified name
+    std::vector<std::shared_ptr<Handler>> all_handlers;
+};
+
+std::shared_ptr<Config> default_config() {
+    auto c = std::make_shared<Config>();
+    c->root.level = 20;
+    auto h = std::make_shared<StreamHandler>(stderr);
+    h->formatter = std::make_shared<Formatter>("%(asctime)s - %(name)s - %(levelname)s - %(message)s", "");
+    c->root.handlers.push_back(h);
+    c->all_handlers.push_back(h);
+    return c;
+}
+
+std::mutex g_conf_mu;
+std::shared_ptr<Config>& current_config() {
+    static std::shared_ptr<Config> c = default_config();
+    return c;
+}
+
+std::shared_ptr<Config> snapshot() {
+    std::lock_guard<std::mutex> lk(g_conf_mu);
+    return current_config();
+}
+
+void install(std::shared_ptr<Config> c) {
+    std::shared_ptr<Config> old;
+    {
+        std::lock_guard<std::mutex> lk(g_conf_mu);
+        old = current_config();
+        current_config() = std::move(c);
+    }
+    if (old)
+        for (auto& h : old->all_handlers) h->close();
+}
+
+// The configured ancestors of `name` from nearest to farthest ("a.b.c" ->
+// "a.b", "a"), then the root.
+std::vector<const LoggerConf*> chain_for(const Config& c, const std::string& name) {
+    std::vector<const LoggerConf*> out;
+    std::string n = name;
+    while (true) {
+        auto it = c.loggers.find(n);
+        if (it != c.loggers.end()) out.push_back(&it->second);
+        size_t dot = n.rfind('.');
+        if (dot == std::string::npos) break;
+        n.resize(dot);
+    }
+    out.push_back(&c.root);
+    return out;
+}
+
+void emit(const std::string& name, int level, std::string_view msg, std::string exc_text) {
+    std::shared_ptr<Config> c = snapshot();
+    auto chain = chain_for(*c, name);
+    int effective = 0;
+    for (const LoggerConf* l : chain)
+        if (l->level != 0) { effective = l->level; break; }
+    if (level < effective) return;
+    Record r{name, level, std::string(msg), std::chrono::system_clock::now(), current_thread_name(),
+             std::move(exc_text)};
+    for (const LoggerConf* l : chain) {
+        for (auto& h : l->handlers) {
+            try {
+                h->handle(r);
+            } catch (...) {
+                // A failing handler never takes the caller down.
+            }
+        }
+        if (!l->propagate) break;
+    }
+}
+
+// INI reader in configparser style: [section], key = value or key: value,
+// comment lines starting with # or ;, indented continuation lines.
+using Ini = std::map<std::string, std::map<std::string, std::string>>;
+
+Ini read_ini(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("logging configuration '" + path + "' cannot be opened");
+    Ini ini;
+    std::string line, section, last_key;
+    int lineno = 0;
+    bool first = true;
+    while (std::getline(in, line)) {
+        ++lineno;
+        if (first) {
+            first = false;
+            if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string t = trim(line);
+        if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+        bool indented = std::isspace(static_cast<unsigned char>(line[0])) != 0;
+        if (indented && !section.empty() && !last_key.empty()) {
+            ini[section][last_key] += "\n" + t;
+            continue;
+        }
+        if (t.front() == '[') {
+            if (t.back() != ']') bad_conf(path, "line " + std::to_string(lineno) + ": unclosed section header");
+            section = trim(t.substr(1, t.size() - 2));
+            if (ini.count(section)) bad_conf(path, "line " + std::to_string(lineno) + ": duplicate section [" + section + "]");
+            ini[section];
+            last_key.clear();
+            continue;
+        }
+        if (section.empty()) bad_conf(path, "line " + std::to_string(lineno) + ": text before the first section");
+        size_t eq = t.find_first_of("=:");
+        if (eq == std::string::npos) bad_conf(path, "line " + std::to_string(lineno) + ": expected key = value");
+        std::string key = lower(trim(t.substr(0, eq)));
+        if (key.empty()) bad_conf(path, "line " + std::to_string(lineno) + ": empty key");
+        ini[section][key] = trim(t.substr(eq + 1));
+        last_key = key;
+    }
+    return ini;
+}
+
+const std::map<std::string, std::string>& section_of(const Ini& ini, const std::string& path, const std::string& name) {
+    auto it = ini.find(name);
+    if (it == ini.end()) bad_conf(path, "missing section [" + name + "]");
+    return it->second;
+}
+
+std::string value_of(const std::map<std::string, std::string>& sec, const std::string& key, const std::string& def,
+                     bool required, const std::string& path, const std::string& where) {
+    auto it = sec.find(key);
+    if (it == sec.end()) {
+        if (required) bad_conf(path, "missing '" + key + "' in [" + where + "]");
+        return def;
+    }
+    return it->second;
+}
+
+// Elements of a Python tuple literal such as ('app.log', 'a', 'utf-8') or
+// (sys.stdout,). Strings lose their quotes; other tokens stay as written.
+struct ArgToken { std::string text; bool quoted; };
+
+std::vector<ArgToken> parse_args(const std::string& path, const std::string& where, const std::string& s) {
+    std::string t = trim(s);
+    if (t.size() < 2 || t.front() != '(' || t.back() != ')')
+        bad_conf(path, "args of [" + where + "] must be a tuple like ('file.log', 'a')");
+    t = t.substr(1, t.size() - 2);
+    std::vector<ArgToken> out;
+    size_t i = 0;
+    while (i < t.size()) {
+        while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+        if (i >= t.size()) break;
+        ArgToken tok{"", false};
+        if (t[i] == '\'' || t[i] == '"') {
+            char q = t[i++];
+            while (i < t.size() && t[i] != q) {
+                if (t[i] == '\\' && i + 1 < t.size()) {
+                    char e = t[i + 1];
+                    tok.text += (e == 'n') ? '\n' : (e == 't') ? '\t' : e;
+                    i += 2;
+                    continue;
+                }
+                tok.text += t[i++];
+            }
+            if (i >= t.size()) bad_conf(path, "unclosed string in args of [" + where + "]");
+            ++i;
+            tok.quoted = true;
+        } else {
+            while (i < t.size() && t[i] != ',') tok.text += t[i++];
+            tok.text = trim(tok.text);
+        }
+        out.push_back(tok);
+        while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+        if (i < t.size()) {
+            if (t[i] != ',') bad_conf(path, "unexpected text in args of [" + where + "]");
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<Config> build_config(const std::string& path, const std::string& first_file_path) {
+    Ini ini = read_ini(path);
+    auto cfg = std::make_shared<Config>();
+
+    // Formatters.
+    std::map<std::string, std::shared_ptr<Formatter>> formatters;
+    const auto& fsec = section_of(ini, path, "formatters");
+    for (const auto& fname : split_keys(value_of(fsec, "keys", "", true, path, "formatters"))) {
+        const auto& sec = section_of(ini, path, "formatter_" + fname);
+        formatters[fname] = std::make_shared<Formatter>(value_of(sec, "format", "", false, path, ""),
+                                                        value_of(sec, "datefmt", "", false, path, ""));
+    }
+
+    auto is_file_class = [](const std::string& cls) { return cls == "FileHandler" || cls == "logging.FileHandler"; };
+
+    // The handler that the caller's path re-points: the first file handler
+    // among the root logger's handlers, in their listed order.
+    std::string repoint;
+    if (!first_file_path.empty()) {
+        const auto& rsec = section_of(ini, path, "logger_root");
+        for (const auto& hn : split_keys(value_of(rsec, "handlers", "", false, path, "logger_root"))) {
+            auto it = ini.find("handler_" + hn);
+            if (it == ini.end()) continue;  // reported below
+            auto c = it->second.find("class");
+            if (c != it->second.end() && is_file_class(c->second)) {
+                repoint = hn;
+                break;
+            }
+        }
+    }
+
+    std::map<std::string, std::shared_ptr<Handler>> handlers;
+    const auto& hsec = section_of(ini, path, "handlers");
+    for (const auto& hname : split_keys(value_of(hsec, "keys", "", true, path, "handlers"))) {
+        std::string where = "handler_" + hname;
+        const auto& sec = section_of(ini, path, where);
+        std::string cls = value_of(sec, "class", "", true, path, where);
+        std::string args_text = value_of(sec, "args", "()", false, path, where);
+        auto args = parse_args(path, where, args_text);
+        std::shared_ptr<Handler> h;
+        if (is_file_class(cls)) {
+            if (args.empty() || !args[0].quoted) bad_conf(path, "[" + where + "] FileHandler needs a file name in args");
+            std::string file = args[0].text;
+            std::string mode = args.size() > 1 && args[1].quoted ? args[1].text : "a";
+            if (hname == repoint) {
+                file = first_file_path;  // this instance's log, opened for appending
+                mode = "a";
+            }
+            try {
+                h = std::make_shared<FileHandler>(file, mode);
+            } catch (const std::exception& e) {
+                bad_conf(path, "[" + where + "] " + e.what());
+            }
+        } else if (cls == "StreamHandler" || cls == "logging.StreamHandler") {
+            FILE* f = stderr;
+            if (!args.empty()) {
+                if (args[0].text == "sys.stdout" && !args[0].quoted) f = stdout;
+                else if (args[0].text == "sys.stderr" && !args[0].quoted) f = stderr;
+                else bad_conf(path, "[" + where + "] StreamHandler args must be (sys.stdout,) or (sys.stderr,)");
+            }
+            h = std::make_shared<StreamHandler>(f);
+        } else if (cls == "NullHandler" || cls == "logging.NullHandler") {
+            h = std::make_shared<NullHandler>();
+        } else {
+            bad_conf(path, "[" + where + "] unsupported handler class '" + cls + "'");
+        }
+        h->level = parse_level(path, where, value_of(sec, "level", "NOTSET", false, path, where));
+        std::string fmt = value_of(sec, "formatter", "", false, path, where);
+        if (!fmt.empty()) {
+            auto it = formatters.find(fmt);
+            if (it == formatters.end()) bad_conf(path, "[" + where + "] names unknown formatter '" + fmt + "'");
+            h->formatter = it->second;
+        }
+        handlers[hname] = h;
+        cfg->all_handlers.push_back(h);
+    }
+
+    // Loggers.
+    const auto& lsec = section_of(ini, path, "loggers");
+    auto lkeys = split_keys(value_of(lsec, "keys", "", true, path, "loggers"));
+    bool has_root = false;
+    for (const auto& k : lkeys) if (k == "root") has_root = true;
+    if (!has_root) bad_conf(path, "[loggers] keys must include root");
+    for (const auto& lname : lkeys) {
+        std::string where = "logger_" + lname;
+        const auto& sec = section_of(ini, path, where);
+        LoggerConf lc;
+        lc.level = parse_level(path, where, value_of(sec, "level", lname == "root" ? "WARNING" : "NOTSET", false, path, where));
+        for (const auto& hn : split_keys(value_of(sec, "handlers", "", false, path, where))) {
+            auto it = handlers.find(hn);
+            if (it == handlers.end()) bad_conf(path, "[" + where + "] names unknown handler '" + hn + "'");
+            lc.handlers.push_back(it->second);
+        }
+        if (lname == "root") {
+            cfg->root = lc;
+            continue;
+        }
+        std::string prop = trim(value_of(sec, "propagate", "1", false, path, where));
+        if (prop == "0" || lower(prop) == "false") lc.propagate = false;
+        else if (prop == "1" || lower(prop) == "true") lc.propagate = true;
+        else bad_conf(path, "[" + where + "] propagate must be 0 or 1");
+        std::string qual = trim(value_of(sec, "qualname", "", true, path, where));
+        if (qual.empty()) bad_conf(path, "[" + where + "] empty qualname");
+        cfg->loggers[qual] = lc;
+    }
+    return cfg;
+}
+
+std::string demangle(const char* mangled) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string out = (status == 0 && d) ? d : mangled;
+    std::free(d);
+    return out;
+}
+
+}  // namespace
+
+void Logger::log(Level level, std::string_view msg) const {
+    emit(name_, static_cast<int>(level), msg, {});
+}
+
+void Logger::exception(std::string_view msg) const {
+    emit(name_, static_cast<int>(Level::ERROR), msg, current_exception_text());
+}
+
+Logger& get_logger(const std::string& name) {
+    static std::mutex mu;
+    static std::unordered_map<std::string, std::unique_ptr<Logger>> loggers;
+    std::lock_guard<std::mutex> lk(mu);
+    auto& slot = loggers[name];
+    if (!slot) slot = std::make_unique<Logger>(name);
+    return *slot;
+}
+
+void configure_from_file(const std::string& conf_path, const std::string& first_file_handler_path) {
+    install(build_config(conf_path, first_file_handler_path));
+}
+
+void shutdown() { install(default_config()); }
+
+std::string current_exception_text() {
+    std::exception_ptr p = std::current_exception();
+    if (!p) return {};
+    std::string type;
+    if (std::type_info* ti = abi::__cxa_current_exception_type()) type = demangle(ti->name());
+    else type = "unknown exception";
+    std::string what;
+    try {
+        std::rethrow_exception(p);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (const BreakLoopException& e) {
+        what = e.what();
+    } catch (const ContinueLoopException& e) {
+        what = e.what();
+    } catch (const std::string& s) {
+        what = s;
+    } catch (const char* s) {
+        what = s ? s : "";
+    } catch (...) {
+    }
+    std::string out = "Traceback (most recent call last):\n" + type;
+    if (!what.empty()) out += ": " + what;
+    return out;
+}
+
+void set_thread_name(const std::string& name) { thread_name_slot() = name; }
+
+}  // namespace dmlog

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "common/logging.h"
+#include "template_class/loop_exceptions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LoggingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/dm_logging_XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        dmlog::shutdown();
+        fs::remove_all(dir_);
+    }
+    std::string write_conf(const std::string& text) {
+        std::string p = (dir_ / "log.conf").string();
+        std::ofstream(p) << text;
+        return p;
+    }
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static std::vector<std::string> lines(const fs::path& p) {
+        std::vector<std::string> out;
+        std::istringstream in(slurp(p));
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
+    fs::path dir_;
+};
+
+// Root writes to two files; "quiet" has its own file and does not propagate.
+std::string two_file_conf(const fs::path& dir, const std::string& format) {
+    return "[loggers]\nkeys=root,quiet\n\n"
+           "[handlers]\nkeys=second,first,console\n\n"
+           "[formatters]\nkeys=f\n\n"
+           "[logger_root]\nlevel=INFO\nhandlers=first,second,console\n\n"
+           "[logger_quiet]\nlevel=WARNING\nhandlers=second\nqualname=quiet.mod\npropagate=0\n\n"
+           "[handler_first]\nclass=logging.FileHandler\nlevel=INFO\nformatter=f\nargs=('" +
+           (dir / "configured.log").string() + "', 'a', 'utf-8')\n\n"
+           "[handler_second]\nclass=FileHandler\nlevel=DEBUG\nformatter=f\nargs=('" +
+           (dir / "second.log").string() + "', 'w')\n\n"
+           "[handler_console]\nclass=StreamHandler\nlevel=CRITICAL\nformatter=f\nargs=(sys.stderr,)\n\n"
+           "[formatter_f]\nformat=" + format + "\n";
+}
+
+}  // namespace
+
+TEST_F(LoggingTest, RootsFirstFileHandlerIsRepointedAndLoggersPropagate) {
+    fs::path instance_log = dir_ / "app_log_1.log";
+    dmlog::configure_from_file(write_conf(two_file_conf(dir_, "%(name)s|%(levelname)s|%(message)s")),
+                               instance_log.string());
+    dmlog::get_logger("main").info("繁體 start");
+    dmlog::get_logger("Game_Ctrl").debug("below root level");
+    dmlog::get_logger("quiet.mod").info("below own level");
+    dmlog::get_logger("quiet.mod.child").warning("child of quiet");
+    dmlog::get_logger("quiet.mod").error("own handler only");
+    dmlog::shutdown();
+
+    // "first" is the root's first file handler although "second" comes first in [handlers].
+    EXPECT_FALSE(fs::exists(dir_ / "configured.log"));
+    EXPECT_EQ(lines(instance_log), (std::vector<std::string>{"main|INFO|繁體 start"}));
+    EXPECT_EQ(lines(dir_ / "second.log"),
+              (std::vector<std::string>{"main|INFO|繁體 start", "quiet.mod.child|WARNING|child of quiet",
+                                        "quiet.mod|ERROR|own handler only"}));
+    EXPECT_EQ(&dmlog::get_logger("main"), &dmlog::get_logger("main"));
+}
+
+TEST_F(LoggingTest, FormatFields) {
+    fs::path log = dir_ / "x.log";
+    dmlog::configure_from_file(
+        write_conf(two_file_conf(dir_, "%(asctime)s [%(levelname)-8s] %(threadName)s %(filename)s:%(lineno)d "
+                                       "%(funcName)s %(module)s 100%% %(bogus)s %(message)s")),
+        log.string());
+    dmlog::get_logger("main").warning("hello");
+    std::thread([] {
+        dmlog::set_thread_name("run_model");
+        dmlog::get_logger("main").info("from worker");
+    }).join();
+    dmlog::shutdown();
+    auto l = lines(log);
+    ASSERT_EQ(l.size(), 2u);
+    std::regex first(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} \[WARNING \] MainThread \(unknown file\):0 )"
+                     R"(\(unknown function\) \(unknown file\) 100% %\(bogus\)s hello)");
+    EXPECT_TRUE(std::regex_match(l[0], first)) << l[0];
+    EXPECT_NE(l[1].find("[INFO    ] run_model "), std::string::npos) << l[1];
+}
+
+TEST_F(LoggingTest, DateFormatAndExceptionText) {
+    std::string conf = two_file_conf(dir_, "%(asctime)s %(message)s") + "datefmt=%Y\n";
+    fs::path log = dir_ / "x.log";
+    dmlog::configure_from_file(write_conf(conf), log.string());
+    try {
+        throw std::runtime_error("boom");
+    } catch (...) {
+        dmlog::get_logger("main").exception("caught");
+    }
+    try {
+        throw BreakLoopException("stop pressed");
+    } catch (...) {
+        EXPECT_EQ(dmlog::current_exception_text(),
+                  "Traceback (most recent call last):\nBreakLoopException: stop pressed");
+    }
+    EXPECT_EQ(dmlog::current_exception_text(), "");
+    dmlog::shutdown();
+    auto l = lines(log);
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_TRUE(std::regex_match(l[0], std::regex(R"(\d{4} caught)"))) << l[0];
+    EXPECT_EQ(l[1], "Traceback (most recent call last):");
+    EXPECT_EQ(l[2], "std::runtime_error: boom");
+}
+
+TEST_F(LoggingTest, ManyThreadsWriteWholeLines) {
+    fs::path log = dir_ / "x.log";
+    dmlog::configure_from_file(write_conf(two_file_conf(dir_, "%(name)s %(message)s")), log.string());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) dmlog::get_logger("T" + std::to_string(t)).info(std::string(50, 'a' + t));
+        });
+    for (auto& th : threads) th.join();
+    dmlog::shutdown();
+    auto l = lines(log);
+    ASSERT_EQ(l.size(), 1600u);
+    std::regex whole(R"(T(\d) ([a-h]){50})");
+    for (const auto& line : l) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, whole)) << line;
+        EXPECT_EQ(line.back(), 'a' + (line[1] - '0'));
+    }
+}
+
+TEST_F(LoggingTest, MalformedFilesAreRefusedWithAReason) {
+    std::string good = two_file_conf(dir_, "%(message)s");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {replace("[loggers]\nkeys=root,quiet", "[loggerz]\nkeys=root,quiet"), "missing section [loggers]"},
+        {replace("handlers=first,second,console", "handlers=first,nope"), "unknown handler 'nope'"},
+        {replace("level=WARNING", "level=LOUD"), "unknown level 'LOUD'"},
+        {replace("class=StreamHandler", "class=SocketHandler"), "unsupported handler class"},
+        {replace("qualname=quiet.mod\n", ""), "missing 'qualname'"},
+        {replace("formatter=f\nargs=('", "formatter=g\nargs=('"), "unknown formatter 'g'"},
+        {replace("args=(sys.stderr,)", "args=sys.stderr"), "must be a tuple"},
+        {"keys=root\n", "text before the first section"},
+    };
+    for (const auto& [text, reason] : cases) {
+        try {
+            dmlog::configure_from_file(write_conf(text));
+            ADD_FAILURE() << "accepted: " << reason;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(dmlog::configure_from_file((dir_ / "absent.conf").string()), std::runtime_error);
+}
+
+TEST_F(LoggingTest, ShippedConfigurationNamesEveryLogger) {
+    fs::path log = dir_ / "app_log_1.log";
+    dmlog::configure_from_file(std::string(DM_SOURCE_DIR) + "/data/my_logger.conf", log.string());
+    dmlog::get_logger("Variables").info("x");
+    dmlog::get_logger("AI_MODEL_SPEED_TEST").info("y");
+    dmlog::shutdown();
+    auto l = lines(log);
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_TRUE(std::regex_match(l[0], std::regex(R"(\S+ \S+ - Variables - INFO - x)"))) << l[0];
+    EXPECT_FALSE(fs::exists("app_log.log"));
+}
