@@ -1,0 +1,289 @@
+#include <cstdio>
+#include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "common/logging.h"
+#include "game_ctrl/run_report/telegram_notifier.h"
+#include "net/http_client.h"
+
+namespace run_report {
+
+namespace {
+
+dmlog::Logger& logger() { return dmlog::get_logger("Game_Ctrl"); }
+
+// Python json.dumps (ensure_ascii) form of a string.
+void dump_ascii_string(const std::string& s, std::string& out) {
+    out += '"';
+    size_t i = 0;
+    auto hex4 = [&](unsigned v) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", v & 0xFFFFu);
+        out += buf;
+    };
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                default:
+                    if (c < 0x20) hex4(c);
+                    else out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // Decode one UTF-8 sequence; a broken one becomes U+FFFD.
+        unsigned cp = 0xFFFD;
+        size_t len = 1;
+        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+        else len = 0;
+        bool ok = len != 0 && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            hex4(0xFFFD);
+            ++i;
+            continue;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            const unsigned v = cp - 0x10000;
+            hex4(0xD800 + (v >> 10));
+            hex4(0xDC00 + (v & 0x3FF));
+        } else {
+            hex4(cp);
+        }
+    }
+    out += '"';
+}
+
+void dump_py(const nlohmann::json& v, std::string& out) {
+    if (v.is_string()) {
+        dump_ascii_string(v.get_ref<const std::string&>(), out);
+    } else if (v.is_object()) {
+        out += '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += ", ";
+            first = false;
+            dump_ascii_string(it.key(), out);
+            out += ": ";
+            dump_py(it.value(), out);
+        }
+        out += '}';
+    } else if (v.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const auto& e : v) {
+            if (!first) out += ", ";
+            first = false;
+            dump_py(e, out);
+        }
+        out += ']';
+    } else {
+        out += v.dump();  // numbers, booleans, null
+    }
+}
+
+// Number of code points of a UTF-8 text (a stray byte counts as one).
+size_t utf8_length(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+Telegram_Notifier::Telegram_Notifier(std::string api_base, std::string bot_token,
+                                     Telegram_Settings settings, Message_Box_Fn trigger_QMessageBox,
+                                     Wall_Clock now, std::string ca_file)
+    : api_base_(std::move(api_base)),
+      bot_token_(std::move(bot_token)),
+      settings_(std::move(settings)),
+      trigger_QMessageBox_(std::move(trigger_QMessageBox)),
+      now_(std::move(now)),
+      ca_file_(std::move(ca_file)) {
+    while (!api_base_.empty() && api_base_.back() == '/') api_base_.pop_back();
+}
+
+const std::vector<std::string>& Telegram_Notifier::valid_char_list() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> v;
+        const std::string all =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+        for (char c : all) v.emplace_back(1, c);
+        return v;
+    }();
+    return list;
+}
+
+std::string Telegram_Notifier::message_body(const nlohmann::json& chat_id, const std::string& text) {
+    std::string out = "{\"chat_id\": ";
+    dump_py(chat_id, out);
+    out += ", \"text\": ";
+    dump_ascii_string(text, out);
+    out += '}';
+    return out;
+}
+
+std::string Telegram_Notifier::form_value(const nlohmann::json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    return v.dump();
+}
+
+std::string Telegram_Notifier::method_url(const std::string& token, const char* method) const {
+    return api_base_ + "/bot" + token + method;
+}
+
+std::vector<std::string> Telegram_Notifier::secrets(const std::string& token) const {
+    return {token, bot_token_};
+}
+
+void Telegram_Notifier::send_msg_to_telegram(const std::string& token, const nlohmann::json& chat_id,
+                                             const std::string& my_str) {
+    if (!settings_.is_telegram_id()) return;
+    const std::string body = message_body(chat_id, my_str);
+    const auto sec = secrets(token);
+    try {
+        dmnet::Http_Client client(ca_file_);
+        auto opts = dmnet::Request_Options::with_timeout(kMessageTimeoutS);
+        opts.secrets = sec;
+        client.post_json(method_url(token, "/sendMessage"), body, opts);
+    } catch (const std::exception& e) {
+        logger().error(dmnet::mask_secrets("Error sending message to Telegram: " + std::string(e.what()) +
+                                               "\n" + dmlog::current_exception_text(),
+                                           sec));
+    }
+}
+
+void Telegram_Notifier::send_photo_by_cv2(const std::string& token, const nlohmann::json& chat_id,
+                                          const cv::Mat& img,
+                                          const std::optional<std::string>& caption) {
+    if (!settings_.is_telegram_id()) return;
+    std::vector<uchar> jpeg;
+    if (!cv::imencode(".jpg", img, jpeg, {cv::IMWRITE_JPEG_QUALITY, kPhotoJpegQuality})) {
+        throw std::runtime_error("cannot encode the photo as JPEG");
+    }
+    std::vector<dmnet::Form_Field> fields{{"chat_id", form_value(chat_id)}};
+    if (caption) fields.push_back({"caption", *caption});
+    dmnet::File_Part photo{"photo", telegram_photo_file_name(now_()), "image/jpeg",
+                           std::string(jpeg.begin(), jpeg.end())};
+    const auto sec = secrets(token);
+    try {
+        dmnet::Http_Client client(ca_file_);
+        auto opts = dmnet::Request_Options::with_timeout(kPhotoTimeoutS);
+        opts.secrets = sec;
+        client.post_multipart(method_url(token, "/sendPhoto"), fields, photo, opts);
+    } catch (const std::exception& e) {
+        logger().error(dmnet::mask_secrets("Error sending photo to Telegram: " + std::string(e.what()) +
+                                               "\n" + dmlog::current_exception_text(),
+                                           sec));
+    }
+}
+
+bool Telegram_Notifier::check_valid_telegram_name() {
+    const std::string name = settings_.telegram_msg_name();
+    if (name.empty()) return true;
+    const bool zh = settings_.now_language() == "zh-TW";
+    if (utf8_length(name) > 20) {
+        if (zh) trigger_QMessageBox_("錯誤", "Telegram msg name 最大長度為 20 字元");
+        else trigger_QMessageBox_("ERROR", "Maximum length for Telegram message name is 20 char");
+        return false;
+    }
+    for (unsigned char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_';
+        if (!ok) {
+            if (zh) trigger_QMessageBox_("錯誤", "Telegram msg name 只能包含 A-Z, a-z, 0-9 或 _");
+            else trigger_QMessageBox_("ERROR", "Telegram msg name only inclue A-Z, a-z, 0-9 or _");
+            return false;
+        }
+    }
+    set_telegram_msg_name(name);
+    return true;
+}
+
+nlohmann::json Telegram_Notifier::telegram_id() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return telegram_id_;
+}
+
+void Telegram_Notifier::set_telegram_id(nlohmann::json id) {
+    std::lock_guard<std::mutex> lk(mu_);
+    telegram_id_ = std::move(id);
+}
+
+std::string Telegram_Notifier::telegram_msg_name() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return telegram_msg_name_;
+}
+
+void Telegram_Notifier::set_telegram_msg_name(std::string name) {
+    std::lock_guard<std::mutex> lk(mu_);
+    telegram_msg_name_ = std::move(name);
+}
+
+std::string telegram_test_text(const std::string& name) {
+    return "Hello \"" + name + "\", this is a telegram bot msg.";
+}
+
+void light_func_thread(Telegram_Notifier& notifier, const Telegram_Test_Env& env) {
+    try {
+        logger().info("in light_func_thread");
+        while (true) {
+            if (env.is_exception()) {
+                logger().info("in light_func_thread, some thread died");
+                return;
+            }
+            if (env.on_closing_flag()) {
+                logger().info("in light_func_thread, detect app closed");
+                return;
+            }
+            if (!env.light_func_start_flag()) {
+                env.sleep(0.3);
+                continue;
+            }
+            try {
+                notifier.set_telegram_id(env.telegram_id_setting());
+                notifier.set_telegram_msg_name(env.user_name());
+                if (!notifier.check_valid_telegram_name()) {
+                    env.set_telegram_test_remaining_time(0);
+                    env.clear_light_func_start_flag();
+                    continue;
+                }
+                notifier.send_msg_to_telegram(notifier.bot_token(), notifier.telegram_id(),
+                                              telegram_test_text(notifier.telegram_msg_name()));
+            } catch (...) {
+                logger().info("light_func_thread, Exception");
+                logger().error(dmnet::mask_secrets(dmlog::current_exception_text(),
+                                                   {notifier.bot_token()}));
+                env.set_is_exception();
+                env.sleep(1.0);
+            }
+            env.clear_light_func_start_flag();
+        }
+    } catch (...) {
+        // The worker's own failure (a broken hook) ends it as a failed thread.
+        try {
+            logger().exception("light_func_thread failed");
+            env.set_is_exception();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace run_report
