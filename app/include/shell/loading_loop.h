@@ -1,0 +1,57 @@
+#pragma once
+// The GUI thread's loading loop: pumps events while the start-up worker runs,
+// asks the update question, runs the main window's second construction step
+// once start-up is done and waits for the loading window to finish. Returns
+// the final loading state (2 on success). Then the exit sequence.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/logging.h"
+#include "shell/message_box.h"
+#include "shell/startup_values.h"
+
+class Loading_UI;
+class Loading_Window_Signal;
+
+namespace shell {
+
+struct LoadingLoopEnv {
+    StartupValues* values = nullptr;
+    Loading_UI* l = nullptr;
+    Loading_Window_Signal* l_signal = nullptr;
+    dmlog::Logger* logger = nullptr;
+    // One pass of event processing; QCoreApplication::processEvents when empty.
+    std::function<void()> process_events;
+    std::function<void(int ms)> sleep_ms;  // real sleep when empty
+    // The update question; true for Yes. Qt's question box when empty.
+    std::function<bool(QWidget* parent)> ask_update;
+    // The main window's second construction step.
+    std::function<void()> later_init;
+};
+
+int run_loading_loop(LoadingLoopEnv& env);
+// 20 times: sleep 10 ms, then process events once.
+void pump(LoadingLoopEnv& env);
+
+struct ExitEnv {
+    StartupValues* values = nullptr;
+    bool is_exception = false;
+    bool need_to_upload_error_log = true;
+    bool is_china = false;
+    dmlog::Logger* logger = nullptr;
+    MessageBoxPresenter* message_box = nullptr;
+    // Uploads this instance's log; empty when the upload client is not part
+    // of this build. Errors are caught and logged.
+    std::function<void()> upload_error_log;
+    // Starts the updater program; throws when it cannot be started.
+    std::function<void()> start_updater;
+    // Flushes and closes the log handlers.
+    std::function<void()> shutdown_logging;
+};
+
+// Runs the exit sequence and returns the exit status for the process.
+int run_exit_sequence(ExitEnv& env);
+
+}  // namespace shell
