@@ -1,0 +1,50 @@
+#pragma once
+// A plugin server stand-in for engine tests: listens on the instance's
+// endpoint in a private folder, answers every request line with {"ok": true}
+// and records each request with the engine clock's time when it arrived.
+// The engine waits for each reply, so the recorded times are exact.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/pipe_listener.h"
+
+namespace engine_test {
+
+struct PluginRequest {
+    nlohmann::ordered_json json;
+    std::string line;  // exact bytes, without the LF
+    double time = 0.0;
+};
+
+class RecordingPluginServer {
+public:
+    // `endpoint`: the endpoint name; `runtime_dir`: the folder that holds the
+    // private endpoint folder; `now`: the clock stamped on requests.
+    RecordingPluginServer(std::string endpoint, std::string runtime_dir, std::function<double()> now);
+    ~RecordingPluginServer();
+    RecordingPluginServer(const RecordingPluginServer&) = delete;
+    RecordingPluginServer& operator=(const RecordingPluginServer&) = delete;
+
+    std::vector<PluginRequest> requests() const;
+    // The "cmd" values, in order.
+    std::vector<std::string> commands() const;
+    void clear();
+
+private:
+    void serve();
+
+    std::function<double()> now_;
+    platform::PipeListener listener_;
+    mutable std::mutex m_;
+    std::vector<PluginRequest> requests_;
+    std::shared_ptr<platform::PipeTransport> conn_;
+    std::thread thread_;
+};
+
+}  // namespace engine_test
