@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "shell/message_box.h"
 #include "shell/startup_values.h"
 #include "shell/startup_worker.h"
+#include "shell/worker_threads.h"
 #include "signal/connect_signals.h"
 #include "signal/loading_window_signal.h"
 #include "signal/main_ui_signal.h"
@@ -44,6 +46,25 @@
 #include "game_ctrl/dm_client.h"
 #include "game_ctrl/game_ctrl.h"
 #endif
+#if DM_HAVE_RUN_REPORT
+#include "game_ctrl/run_report/cpu_detect.h"
+#include "game_ctrl/run_report/telegram_notifier.h"
+#endif
+#ifndef DM_ENGINE_HAS_run_model
+#define DM_ENGINE_HAS_run_model 0
+#endif
+#ifndef DM_ENGINE_HAS_cpu_detect
+#define DM_ENGINE_HAS_cpu_detect 0
+#endif
+#ifndef DM_ENGINE_HAS_light_func_thread
+#define DM_ENGINE_HAS_light_func_thread 0
+#endif
+#ifndef DM_ENGINE_HAS_dm_thread
+#define DM_ENGINE_HAS_dm_thread 0
+#endif
+#ifndef DM_ENGINE_HAS_dm_debug_thread
+#define DM_ENGINE_HAS_dm_debug_thread 0
+#endif
 
 namespace fs = std::filesystem;
 
@@ -51,6 +72,88 @@ namespace {
 
 const char* const kAdminText = "請用管理員權限開啟本軟體 (Please open this app with administrator.)";
 const char* const kMainWindowNotBuilt = "主視窗尚未建置 (The main window is not built yet.)";
+// Exit status of a start-up that succeeded but has no main window to hand
+// over to: the build lacks a piece the program needs.
+constexpr int kExitIncompleteBuild = 2;
+
+Main_UI_Signal& main_ui_signal_object() {
+    static Main_UI_Signal main_ui_signal;
+    return main_ui_signal;
+}
+
+#if DM_HAVE_GAME_CTRL
+// The bot controller and the bodies of its five long-lived threads, in
+// start order. A body the engine does not provide yet is left out; the
+// hand-over then reports it as not built.
+shell::BotController create_bot_controller(Main_UI_Signal& main_ui_signal) {
+    GameCtrlDeps deps;
+    deps.vars = &my_var();
+    deps.platform = platform::make_x11_platform(nullptr
+#if DM_HAVE_PLATFORM_QT
+                                                , platform::qt_shell_opener()
+#endif
+    );
+    auto ctrl = std::make_shared<Game_Ctrl>(std::move(deps));
+    Game_Ctrl* g = ctrl.get();
+    Main_UI_Signal* sig = &main_ui_signal;
+    (void)sig;
+    shell::BotController c;
+    c.object = ctrl;
+    auto& targets = c.thread_targets;
+#if DM_ENGINE_HAS_run_model
+    targets.emplace_back("run_model", [g] { g->run_model(); });
+#endif
+#if DM_ENGINE_HAS_cpu_detect
+    targets.emplace_back("cpu_detect", [g] { g->cpu_detect(); });
+#elif DM_HAVE_RUN_REPORT
+    targets.emplace_back("cpu_detect", [g, sig] {
+        Variables& v = g->vars;
+        run_report::Cpu_Detect_Env env;
+        env.is_exception = [&v] { return v.is_exception.load(); };
+        env.on_closing_flag = [&v] { return v.on_closing_flag.load(); };
+        env.start_flag = [&v] { return v.start_flag.load(); };
+        env.sample = [g] { return g->platform.system->cpu_percent_over(1.0); };
+        env.set_label_cpu_usage = [sig](const std::string& text) { sig->set_label_cpu_usage(text); };
+        env.sleep = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
+        run_report::cpu_detect(env);
+    });
+#endif
+#if DM_ENGINE_HAS_light_func_thread
+    targets.emplace_back("light_func_thread", [g] { g->light_func_thread(); });
+#elif DM_HAVE_RUN_REPORT
+    targets.emplace_back("light_func_thread", [g, sig] {
+        Variables& v = g->vars;
+        run_report::Telegram_Settings settings{
+            [&v] { return v.cfg_get<bool>("is_telegram_id"); },
+            [&v] { return v.cfg_get<std::string>("telegram_msg_name"); },
+            [&v] { return v.cfg_get<std::string>("now_language"); },
+        };
+        run_report::Telegram_Notifier notifier(
+            v.install_settings.telegram_api_base, v.duskmere_notify_bot_API_TOKEN, std::move(settings),
+            [sig](const std::string& title, const std::string& text) { sig->trigger_QMessageBox(title, text); });
+        run_report::Telegram_Test_Env env;
+        env.is_exception = [&v] { return v.is_exception.load(); };
+        env.on_closing_flag = [&v] { return v.on_closing_flag.load(); };
+        env.light_func_start_flag = [&v] { return v.light_func_start_flag.load(); };
+        env.clear_light_func_start_flag = [&v] { v.light_func_start_flag.store(false); };
+        env.set_is_exception = [&v] { v.is_exception.store(true); };
+        env.set_telegram_test_remaining_time = [&v](int s) { v.telegram_test_remaining_time.store(s); };
+        env.telegram_id_setting = [&v] { return nlohmann::json(v.cfg_value("telegram_id")); };
+        env.user_name = [&v] { return v.USER_NAME.get(); };
+        env.sleep = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
+        run_report::light_func_thread(notifier, env);
+    });
+#endif
+#if DM_ENGINE_HAS_dm_thread
+    targets.emplace_back("dm_thread", [g] { g->dm_thread(); });
+#endif
+#if DM_ENGINE_HAS_dm_debug_thread
+    targets.emplace_back("dm_debug_thread", [g] { g->dm_debug_thread(); });
+#endif
+    (void)g;
+    return c;
+}
+#endif
 
 bool is_admin() {
 #if DM_HAVE_PLATFORM
@@ -138,7 +241,7 @@ int run(int argc, char** argv) {
         const std::string text = dmlog::current_exception_text();
         message_box.show(text, "Exception");
         logger.error(text);
-        return 0;
+        return 1;  // the program could not start: not an orderly end
     }
     const identity::Tamsell& id = *ids;
     Variables& state = *vars;
@@ -158,7 +261,8 @@ int run(int argc, char** argv) {
 
     // 8. Signal objects.
     static Loading_Window_Signal l_signal;
-    static Main_UI_Signal main_ui_signal;
+    Main_UI_Signal& main_ui_signal = main_ui_signal_object();
+    (void)main_ui_signal;  // its 26 connections join with the main window
 
     // 9. Loading window.
     Loading_UI::Options opts;
@@ -198,9 +302,7 @@ int run(int argc, char** argv) {
     };
 #if DM_HAVE_GAME_CTRL
     // The engine: its duplicate check on the desktop's windows, and the
-    // controller itself. Its five thread bodies (run_model, cpu_detect,
-    // light_func_thread, dm_thread, dm_debug_thread) join
-    // BotController::thread_targets here as the engine provides them.
+    // controller itself with the bodies of its five long-lived threads.
     wenv.check_duplicated_app_opened = [] {
         try {
             auto p = platform::make_x11_platform();
@@ -209,19 +311,7 @@ int run(int argc, char** argv) {
             return false;
         }
     };
-    wenv.create_game_ctrl = [] {
-        GameCtrlDeps deps;
-        deps.vars = &my_var();
-        deps.platform = platform::make_x11_platform(nullptr
-#if DM_HAVE_PLATFORM_QT
-                                                    , platform::qt_shell_opener()
-#endif
-        );
-        deps.main_ui_signal = &main_ui_signal;
-        shell::BotController c;
-        c.object = std::make_shared<Game_Ctrl>(std::move(deps));
-        return c;
-    };
+    wenv.create_game_ctrl = [] { return create_bot_controller(main_ui_signal_object()); };
 #endif
     std::thread(shell::my_main_thread, std::ref(wenv)).detach();
 
@@ -237,20 +327,27 @@ int run(int argc, char** argv) {
     lenv.logger = &logger;
     const int loading_state = shell::run_loading_loop(lenv);
 
-    static std::vector<std::unique_ptr<MyThread>> workers;
+    static shell::StartedWorkers workers;
+    bool reached_missing_main_window = false;
     if (loading_state == shell::kLoadingDone) {
+        // Hand-over: the controller is in the queue before the state turns
+        // 2, so this take does not wait.
+        static shell::BotController game_ctrl = q.take();
+        workers = shell::start_worker_threads(game_ctrl, state.is_exception, logger);
         if (!main_window_built) {
-            // Start-up itself succeeded; the window to hand over to is missing.
+            // Start-up itself succeeded; the window to hand over to is
+            // missing. Let the workers return and end with a plain message.
+            reached_missing_main_window = true;
+            logger.error("main window is not built yet: the program cannot go on after start-up");
+            state.on_closing_flag.store(true);
             state.NEED_TO_UPLOAD_ERROR_LOG.store(false);
-            values.set_error_msg_box(kMainWindowNotBuilt, "Init check");
-        } else {
-            shell::BotController ctrl = q.take();
-            for (auto& [name, target] : ctrl.thread_targets) {
-                auto t = std::make_unique<MyThread>(target, true, name);
-                t->set_class_var(state.is_exception, logger);
-                t->start();
-                workers.push_back(std::move(t));
+            std::string text = kMainWindowNotBuilt;
+            if (!workers.missing.empty()) {
+                text += "\nNot built yet:";
+                for (const auto& name : workers.missing) text += " " + name;
             }
+            values.set_error_msg_box(text, "Init check");
+        } else {
             app.exec();
         }
     }
@@ -261,6 +358,7 @@ int run(int argc, char** argv) {
     xenv.is_exception = state.is_exception.load();
     xenv.need_to_upload_error_log = state.NEED_TO_UPLOAD_ERROR_LOG.load();
     xenv.is_china = id.IS_CHINA;
+    xenv.loading_state = loading_state;
     xenv.logger = &logger;
     xenv.message_box = &message_box;
     xenv.shutdown_logging = [] { dmlog::shutdown(); };
@@ -272,17 +370,32 @@ int run(int argc, char** argv) {
         platform::ProcessLauncher::start(spec);
     };
 #endif
-    return shell::run_exit_sequence(xenv);
+    const int status = shell::run_exit_sequence(xenv);
+    return reached_missing_main_window ? kExitIncompleteBuild : status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#if DM_HAVE_PLATFORM
+    // Before any other X11 or GUI call: several threads use Xlib.
+    platform::init_x11_threads();
+#endif
     int status = 1;
     try {
         status = run(argc, argv);
     } catch (...) {
-        std::cerr << describe_current_exception() << std::endl;
+        // Outside the guarded parts: say why, on every channel there is.
+        const std::string text = describe_current_exception();
+        std::cerr << text << std::endl;
+        try {
+            dmlog::get_logger("main").error("start-up failed: " + text);
+        } catch (...) {
+        }
+        try {
+            shell::DesktopMessageBox().show(text, "Exception");
+        } catch (...) {
+        }
         status = 1;
     }
     end_process(status);

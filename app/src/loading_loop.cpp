@@ -20,13 +20,17 @@ void process_once(LoadingLoopEnv& env) {
 }
 }  // namespace
 
+static void sleep_for_ms(LoadingLoopEnv& env, int ms) {
+    if (env.sleep_ms) {
+        env.sleep_ms(ms);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
 void pump(LoadingLoopEnv& env) {
     for (int i = 0; i < 20; ++i) {
-        if (env.sleep_ms) {
-            env.sleep_ms(10);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        sleep_for_ms(env, 10);
         process_once(env);
     }
 }
@@ -76,6 +80,9 @@ int run_loading_loop(LoadingLoopEnv& env) {
             }
             values.NEED_TO_UPDATE.store(yes ? kUpdateAccepted : kUpdateDeclined);
         }
+        // Nothing left this pass: give the processor back for a moment
+        // instead of spinning (the window's timers tick at 20 ms or more).
+        sleep_for_ms(env, kIdlePassMs);
     }
     const int final_state = values.LOADING_STATE.load();
     env.logger->info("LOADING_STATE=" + std::to_string(final_state));
@@ -98,9 +105,12 @@ int run_exit_sequence(ExitEnv& env) {
         }
         if (env.shutdown_logging) env.shutdown_logging();
     }
+    // A start-up that failed is not an orderly end, whatever it shows.
+    const bool startup_failed = env.loading_state == kLoadingFailed &&
+                                env.values->NEED_TO_UPDATE.load() != kUpdatePatchReady;
     if (auto box = env.values->error_msg_box()) {
         env.message_box->show(box->first, box->second);
-        return 0;
+        return startup_failed ? 1 : 0;
     }
     if (env.values->NEED_TO_UPDATE.load() == kUpdatePatchReady) {
         try {
@@ -117,7 +127,7 @@ int run_exit_sequence(ExitEnv& env) {
         }
         return 0;
     }
-    return 0;
+    return startup_failed ? 1 : 0;
 }
 
 }  // namespace shell

@@ -21,6 +21,7 @@ TEST(ExitSequence, UploadThenMessageOrUpdater) {
         const char* expect_title;  // "" = no box
         bool expect_updater;
         int status;
+        int loading_state = kLoadingDone;
     } cases[] = {
         {"normal end", false, true, false, false, -1, false, false, "", false, 0},
         {"worker failed in run", true, true, false, false, 0, false, true, "", false, 0},
@@ -29,6 +30,13 @@ TEST(ExitSequence, UploadThenMessageOrUpdater) {
         {"download failed", true, true, false, true, 1, false, true, "Init check", false, 0},
         {"patch ready", true, false, false, false, 2, false, false, "", true, 0},
         {"updater missing", true, false, false, false, 2, true, false, "Init check", true, 1},
+        // Where start-up itself failed the process says so with its status.
+        {"start-up: duplicate", true, false, false, true, -1, false, false, "Init check", false, 1, kLoadingFailed},
+        {"start-up: check failed", true, true, false, true, -1, false, true, "Init check", false, 1, kLoadingFailed},
+        {"start-up: patch ready", true, false, false, false, 2, false, false, "", true, 0, kLoadingFailed},
+        {"start-up: failed, no box", true, true, true, false, -1, false, false, "", false, 1, kLoadingFailed},
+        {"start-up: prompt cancelled", false, true, false, false, -1, false, false, "", false, 0,
+         kLoadingClosedByUser},
     };
     for (const auto& c : cases) {
         StartupValues values;
@@ -41,6 +49,7 @@ TEST(ExitSequence, UploadThenMessageOrUpdater) {
         env.is_exception = c.is_exception;
         env.need_to_upload_error_log = c.need_upload;
         env.is_china = c.is_china;
+        env.loading_state = c.loading_state;
         env.logger = &dmlog::get_logger("main");
         env.message_box = &box;
         env.upload_error_log = [&] {

@@ -264,3 +264,19 @@ TEST(LoadingWindow, DragMovesByThePointerTravelWithTheLeftButtonOnly) {
     send_move(QPoint(400, 400), Qt::LeftButton | Qt::RightButton);
     EXPECT_EQ(f.l->pos(), start + QPoint(10, 20));
 }
+
+TEST(LoadingWindow, PassesWithNothingToDoWaitBriefly) {
+    Fixture f;
+    f.prompter->answers = {QString("hero_01")};
+    int passes = 0;
+    std::vector<int> sleeps;
+    f.env.sleep_ms = [&](int ms) { sleeps.push_back(ms); };
+    f.on_pass = [&] {
+        if (++passes == 30) f.values.LOADING_STATE = kLoadingFailed;
+    };
+    EXPECT_EQ(run_loading_loop(f.env), kLoadingFailed);
+    // 29 idle passes, then the failure closes the window and pumps.
+    std::vector<int> expected(29, kIdlePassMs);
+    expected.insert(expected.end(), 20, 10);
+    EXPECT_EQ(sleeps, expected);
+}

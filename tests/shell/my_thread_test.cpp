@@ -67,8 +67,8 @@ TEST_F(MyThreadTest, FailureOfTheTargetRaisesTheFlagAndIsLogged) {
     auto cont = run_target([] { throw ContinueLoopException(); }, "stray_continue");
     EXPECT_TRUE(cont.is_exception);
 
-    auto brk = run_target([] { throw BreakLoopException("stop requested"); }, "breaks");
-    EXPECT_FALSE(brk.is_exception);
+    auto brk = run_target([] { throw BreakLoopException("stop requested"); }, "stray_break");
+    EXPECT_TRUE(brk.is_exception);
 
     const std::string log = log_text();
     EXPECT_NE(log.find("ERROR main thread throws exception: std::runtime_error: model file broken"), std::string::npos)
@@ -78,8 +78,8 @@ TEST_F(MyThreadTest, FailureOfTheTargetRaisesTheFlagAndIsLogged) {
     EXPECT_NE(log.find("ERROR main thread throws_int exception: unknown exception"), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR main thread stray_continue exception: ContinueLoopException"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR main thread returns"), std::string::npos) << log;
-    EXPECT_EQ(log.find("ERROR main thread breaks"), std::string::npos) << log;
-    EXPECT_NE(log.find("INFO main thread breaks ended by BreakLoopException: stop requested"), std::string::npos)
+    EXPECT_NE(log.find("ERROR main thread stray_break exception: BreakLoopException: stop requested"),
+              std::string::npos)
         << log;
 }
 

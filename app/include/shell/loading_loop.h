@@ -24,13 +24,16 @@ struct LoadingLoopEnv {
     dmlog::Logger* logger = nullptr;
     // One pass of event processing; QCoreApplication::processEvents when empty.
     std::function<void()> process_events;
-    std::function<void(int ms)> sleep_ms;  // real sleep when empty
+    std::function<void(int ms)> sleep_ms;  // real sleep when empty (pumps, idle passes)
     // The update question; true for Yes. Qt's question box when empty.
     std::function<bool(QWidget* parent)> ask_update;
     // The main window's second construction step.
     std::function<void()> later_init;
 };
 
+// A pass that leaves the loop does not wait; every other pass ends with a
+// sleep of kIdlePassMs.
+inline constexpr int kIdlePassMs = 5;
 int run_loading_loop(LoadingLoopEnv& env);
 // 20 times: sleep 10 ms, then process events once.
 void pump(LoadingLoopEnv& env);
@@ -40,6 +43,9 @@ struct ExitEnv {
     bool is_exception = false;
     bool need_to_upload_error_log = true;
     bool is_china = false;
+    // Where the loading loop ended (LoadingState). A failed start-up ends
+    // with status 1 after its message, unless it ended to apply a patch.
+    int loading_state = kLoadingDone;
     dmlog::Logger* logger = nullptr;
     MessageBoxPresenter* message_box = nullptr;
     // Uploads this instance's log; empty when the upload client is not part
@@ -51,7 +57,9 @@ struct ExitEnv {
     std::function<void()> shutdown_logging;
 };
 
-// Runs the exit sequence and returns the exit status for the process.
+// Runs the exit sequence and returns the exit status for the process: 0
+// after an orderly end, 1 after a failed start-up (LOADING_STATE 1, except
+// the end to apply a prepared patch) or when the updater cannot be started.
 int run_exit_sequence(ExitEnv& env);
 
 }  // namespace shell

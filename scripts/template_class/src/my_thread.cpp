@@ -46,6 +46,8 @@ std::string demangle(const char* name) {
 std::string describe_current_exception() {
     try {
         throw;
+    } catch (const BreakLoopException& e) {
+        return "BreakLoopException: " + e.what();
     } catch (const ContinueLoopException& e) {
         return "ContinueLoopException: " + e.what();
     } catch (const std::exception& e) {
@@ -60,13 +62,9 @@ void MyThread::run() {
     try {
         try {
             if (target_) target_();
-        } catch (const BreakLoopException& e) {
-            // A worker that ends early on purpose; not a failure.
-            if (logger_) {
-                logger_->info("thread " + name_ + " ended by BreakLoopException" +
-                              (e.what().empty() ? std::string() : ": " + e.what()));
-            }
         } catch (...) {
+            // Every exception that leaves a long-lived worker is a failure,
+            // the loop-control ones included: the worker is gone for good.
             if (is_exception_) is_exception_->store(true);
             // The exception's own text, then (added by the logger) its type
             // and text as a traceback.

@@ -2,9 +2,9 @@
 // MyThread: runs one target callable on a thread of its own. When the target
 // fails with an exception the failure is reported to the whole program: the
 // shared failure flag (my_var.is_exception) is raised first, then the
-// exception is written to the given logger at error level. A
-// BreakLoopException that leaves the target ends the thread early and is not
-// a failure. Nothing ever escapes the thread body.
+// exception is written to the given logger at error level. The loop-control
+// exceptions (BreakLoopException, ContinueLoopException) count as failures
+// too when they leave the target. Nothing ever escapes the thread body.
 //
 // Lifecycle: construct -> set_class_var -> start -> (target runs) -> ended.
 // A MyThread is started at most once. A daemon thread that is still running

@@ -1,0 +1,245 @@
+// Starts the real program in a private working folder on the test's X server
+// and drives it like a user: the account prompt is found among the desktop's
+// windows and answered with synthetic key strokes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using platform::WindowId;
+
+namespace {
+
+constexpr int kVkReturn = 13;
+constexpr int kVkEscape = 27;
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Polls `done` every 50 ms for up to `seconds` of wall time: the program
+// runs in a process of its own, so there is no clock to advance instead.
+bool wait_until(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// A working folder of its own: data/ holds links to every entry of the
+// source tree's data folder, so what the program writes stays here.
+class WorkFolder {
+public:
+    WorkFolder() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("dm_shell_x11_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
+        fs::create_directories(path_ / "data");
+        for (const auto& e : fs::directory_iterator(fs::path(DM_SOURCE_DIR) / "data")) {
+            const std::string name = e.path().filename().string();
+            // Files the program writes per copy are made fresh here.
+            if (name.rfind("cfg", 0) == 0 || name.rfind("debug_img", 0) == 0 || name.rfind("log_viewer", 0) == 0 ||
+                name == "recent_account.txt")
+                continue;
+            fs::create_symlink(e.path(), path_ / "data" / name);
+        }
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// One run of the program. Killed (exactly this process) if still running
+// when the test ends.
+class Program {
+public:
+    Program(const fs::path& folder, const std::string& output_name) {
+        output_ = folder / output_name;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*e);
+        }
+        env.emplace_back("QT_QPA_PLATFORM=xcb");
+        std::vector<char*> envp;
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string bin = DUSKMERE_BIN;
+        char* argv[] = {bin.data(), nullptr};
+
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execve(bin.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int st = 0;
+            ::waitpid(pid_, &st, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+
+    // The exit status once the process has ended within `seconds`; nullopt
+    // while it still runs (or when a signal ended it: -signal).
+    std::optional<int> wait_exit(double seconds) {
+        std::optional<int> status;
+        wait_until(
+            [&] {
+                if (pid_ <= 0) return true;
+                int st = 0;
+                if (::waitpid(pid_, &st, WNOHANG) != pid_) return false;
+                pid_ = -1;
+                status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+                return true;
+            },
+            seconds);
+        return status;
+    }
+    std::string output() const { return read_text(output_); }
+
+private:
+    pid_t pid_ = -1;
+    fs::path output_;
+};
+
+class DuskmereX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::init_x11_threads();
+        p_ = platform::make_x11_platform();
+    }
+
+    std::vector<WindowId> windows_titled(const std::string& title) {
+        std::vector<WindowId> out;
+        for (const auto& w : p_.windows->list_top_level_windows()) {
+            if (w.visible && w.title == title) out.push_back(w.id);
+        }
+        return out;
+    }
+    bool has_window_containing(const std::string& part) {
+        for (const auto& w : p_.windows->list_top_level_windows()) {
+            if (w.visible && w.title.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // Focuses the window and types `vk_codes` into it as real key strokes.
+    void type_into(WindowId id, const std::vector<int>& vk_codes) {
+        ASSERT_TRUE(p_.windows->bring_to_front(id));
+        ASSERT_TRUE(wait_until([&] { return p_.windows->foreground_window() == id; }, 5.0));
+        const platform::Rect r = p_.windows->client_rect(id);
+        p_.input->move_to({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, 0.0);
+        for (int vk : vk_codes) {
+            p_.input->key_down(platform::kNoWindow, vk);
+            p_.input->key_up(platform::kNoWindow, vk);
+        }
+    }
+    static std::vector<int> keys_for(const std::string& text) {
+        std::vector<int> out;
+        for (char c : text) out.push_back(std::toupper(static_cast<unsigned char>(c)));  // letters, digits
+        return out;
+    }
+
+    platform::Platform p_;
+    WorkFolder dir_;
+};
+
+}  // namespace
+
+TEST_F(DuskmereX11Test, TypedAccountNameRunsStartUpToTheHandOver) {
+    Program prog(dir_.path(), "out_1.txt");
+    ASSERT_TRUE(prog.started());
+
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) << prog.output();
+    EXPECT_TRUE(has_window_containing("Loading"));
+    EXPECT_TRUE(fs::exists(dir_.path() / "app_log_1.log"));
+
+    std::vector<int> keys = keys_for("tester01");
+    keys.push_back(kVkReturn);
+    type_into(windows_titled("Account").at(0), keys);
+
+    // Start-up runs through the worker, the hand-over starts the workers and
+    // the program says at exit that the main window is missing.
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Init check").size() == 1; }, 60.0)) << prog.output();
+    EXPECT_TRUE(windows_titled("Account").empty());
+    type_into(windows_titled("Init check").at(0), {kVkReturn});
+    const std::optional<int> status = prog.wait_exit(30.0);
+    ASSERT_TRUE(status.has_value()) << prog.output();
+    EXPECT_EQ(*status, 2) << "a start-up without a main window is no success";
+
+    const std::string log = read_text(dir_.path() / "app_log_1.log");
+    for (const char* step : {"APP_NAME:", "pre load DONE", "Success Loading", "LOADING_STATE=2",
+                             "worker thread run_model", "worker thread dm_debug_thread",
+                             "main window is not built yet"}) {
+        EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+    }
+    EXPECT_LT(log.find("worker thread run_model"), log.find("worker thread cpu_detect")) << log;
+    EXPECT_LT(log.find("worker thread cpu_detect"), log.find("worker thread light_func_thread")) << log;
+    EXPECT_LT(log.find("worker thread light_func_thread"), log.find("worker thread dm_thread")) << log;
+    EXPECT_LT(log.find("worker thread dm_thread"), log.find("worker thread dm_debug_thread ")) << log;
+    EXPECT_EQ(log.find("thread exception"), std::string::npos) << log;
+    EXPECT_NE(prog.output().find("[Init check] 主視窗尚未建置 (The main window is not built yet.)"), std::string::npos)
+        << prog.output();
+}
+
+TEST_F(DuskmereX11Test, SecondCopyAlongsideTakesInstanceTwoAndBothEndOnCancel) {
+    Program first(dir_.path(), "out_1.txt");
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) << first.output();
+    Program second(dir_.path(), "out_2.txt");
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 2; }, 60.0)) << second.output();
+
+    const fs::path data = dir_.path() / "data";
+    EXPECT_TRUE(fs::is_regular_file(dir_.path() / "app_log_2.log"));
+    EXPECT_TRUE(fs::is_regular_file(data / "cfg_2.json"));
+    EXPECT_TRUE(fs::is_directory(data / "debug_img_2"));
+    EXPECT_TRUE(fs::is_directory(data / "log_viewer_2"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "app_log_3.log"));
+
+    // Cancelling a prompt ends that copy quietly, with status 0.
+    for (WindowId id : windows_titled("Account")) type_into(id, {kVkEscape});
+    const auto s1 = first.wait_exit(30.0);
+    const auto s2 = second.wait_exit(30.0);
+    ASSERT_TRUE(s1.has_value()) << first.output();
+    ASSERT_TRUE(s2.has_value()) << second.output();
+    EXPECT_EQ(*s1, 0);
+    EXPECT_EQ(*s2, 0);
+    for (const char* log : {"app_log_1.log", "app_log_2.log"}) {
+        EXPECT_NE(read_text(dir_.path() / log).find("LOADING_STATE=0"), std::string::npos) << log;
+    }
+    EXPECT_EQ(first.output().find("[Init check]"), std::string::npos);
+    EXPECT_EQ(second.output().find("[Init check]"), std::string::npos);
+}
