@@ -32,39 +32,12 @@
 #include "template_class/my_thread.h"
 #include "ui_loading/loading_ui.h"
 
-#if DM_HAVE_PLATFORM
 #include "platform/linux_system_info.h"
 #include "platform/platform.h"
-#endif
-#if DM_HAVE_PLATFORM_QT
 #include "platform/qt_shell.h"
-#endif
-#if DM_HAVE_PLATFORM_IPC
 #include "platform/process_launcher.h"
-#endif
-#if DM_HAVE_GAME_CTRL
 #include "game_ctrl/dm_client.h"
 #include "game_ctrl/game_ctrl.h"
-#endif
-#if DM_HAVE_RUN_REPORT
-#include "game_ctrl/run_report/cpu_detect.h"
-#include "game_ctrl/run_report/telegram_notifier.h"
-#endif
-#ifndef DM_ENGINE_HAS_run_model
-#define DM_ENGINE_HAS_run_model 0
-#endif
-#ifndef DM_ENGINE_HAS_cpu_detect
-#define DM_ENGINE_HAS_cpu_detect 0
-#endif
-#ifndef DM_ENGINE_HAS_light_func_thread
-#define DM_ENGINE_HAS_light_func_thread 0
-#endif
-#ifndef DM_ENGINE_HAS_dm_thread
-#define DM_ENGINE_HAS_dm_thread 0
-#endif
-#ifndef DM_ENGINE_HAS_dm_debug_thread
-#define DM_ENGINE_HAS_dm_debug_thread 0
-#endif
 
 namespace fs = std::filesystem;
 
@@ -81,91 +54,33 @@ Main_UI_Signal& main_ui_signal_object() {
     return main_ui_signal;
 }
 
-#if DM_HAVE_GAME_CTRL
 // The bot controller and the bodies of its five long-lived threads, in
-// start order. A body the engine does not provide yet is left out; the
-// hand-over then reports it as not built.
+// start order.
 shell::BotController create_bot_controller(Main_UI_Signal& main_ui_signal) {
     GameCtrlDeps deps;
     deps.vars = &my_var();
-    deps.platform = platform::make_x11_platform(nullptr
-#if DM_HAVE_PLATFORM_QT
-                                                , platform::qt_shell_opener()
-#endif
-    );
+    deps.platform = platform::make_x11_platform(nullptr, platform::qt_shell_opener());
+    deps.main_ui_signal = &main_ui_signal;
     auto ctrl = std::make_shared<Game_Ctrl>(std::move(deps));
     Game_Ctrl* g = ctrl.get();
-    Main_UI_Signal* sig = &main_ui_signal;
-    (void)sig;
     shell::BotController c;
     c.object = ctrl;
     auto& targets = c.thread_targets;
-#if DM_ENGINE_HAS_run_model
     targets.emplace_back("run_model", [g] { g->run_model(); });
-#endif
-#if DM_ENGINE_HAS_cpu_detect
     targets.emplace_back("cpu_detect", [g] { g->cpu_detect(); });
-#elif DM_HAVE_RUN_REPORT
-    targets.emplace_back("cpu_detect", [g, sig] {
-        Variables& v = g->vars;
-        run_report::Cpu_Detect_Env env;
-        env.is_exception = [&v] { return v.is_exception.load(); };
-        env.on_closing_flag = [&v] { return v.on_closing_flag.load(); };
-        env.start_flag = [&v] { return v.start_flag.load(); };
-        env.sample = [g] { return g->platform.system->cpu_percent_over(1.0); };
-        env.set_label_cpu_usage = [sig](const std::string& text) { sig->set_label_cpu_usage(text); };
-        env.sleep = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
-        run_report::cpu_detect(env);
-    });
-#endif
-#if DM_ENGINE_HAS_light_func_thread
     targets.emplace_back("light_func_thread", [g] { g->light_func_thread(); });
-#elif DM_HAVE_RUN_REPORT
-    targets.emplace_back("light_func_thread", [g, sig] {
-        Variables& v = g->vars;
-        run_report::Telegram_Settings settings{
-            [&v] { return v.cfg_get<bool>("is_telegram_id"); },
-            [&v] { return v.cfg_get<std::string>("telegram_msg_name"); },
-            [&v] { return v.cfg_get<std::string>("now_language"); },
-        };
-        run_report::Telegram_Notifier notifier(
-            v.install_settings.telegram_api_base, v.duskmere_notify_bot_API_TOKEN, std::move(settings),
-            [sig](const std::string& title, const std::string& text) { sig->trigger_QMessageBox(title, text); });
-        run_report::Telegram_Test_Env env;
-        env.is_exception = [&v] { return v.is_exception.load(); };
-        env.on_closing_flag = [&v] { return v.on_closing_flag.load(); };
-        env.light_func_start_flag = [&v] { return v.light_func_start_flag.load(); };
-        env.clear_light_func_start_flag = [&v] { v.light_func_start_flag.store(false); };
-        env.set_is_exception = [&v] { v.is_exception.store(true); };
-        env.set_telegram_test_remaining_time = [&v](int s) { v.telegram_test_remaining_time.store(s); };
-        env.telegram_id_setting = [&v] { return nlohmann::json(v.cfg_value("telegram_id")); };
-        env.user_name = [&v] { return v.USER_NAME.get(); };
-        env.sleep = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
-        run_report::light_func_thread(notifier, env);
-    });
-#endif
-#if DM_ENGINE_HAS_dm_thread
     targets.emplace_back("dm_thread", [g] { g->dm_thread(); });
-#endif
-#if DM_ENGINE_HAS_dm_debug_thread
     targets.emplace_back("dm_debug_thread", [g] { g->dm_debug_thread(); });
-#endif
-    (void)g;
     return c;
 }
-#endif
 
 bool is_admin() {
-#if DM_HAVE_PLATFORM
     try {
         platform::LinuxSystemInfo info("", platform::ShellOpener());
         return info.is_admin();
     } catch (...) {
         return false;
     }
-#else
-    return true;
-#endif
 }
 
 std::string describe_current_exception() {
@@ -190,7 +105,6 @@ std::string describe_current_exception() {
 }
 
 std::vector<std::string> list_window_titles() {
-#if DM_HAVE_PLATFORM
     try {
         auto p = platform::make_x11_platform();
         std::vector<std::string> titles;
@@ -201,9 +115,6 @@ std::vector<std::string> list_window_titles() {
     } catch (...) {
         return {};
     }
-#else
-    return {};
-#endif
 }
 
 int run(int argc, char** argv) {
@@ -300,7 +211,6 @@ int run(int argc, char** argv) {
         std::error_code ec;
         fs::remove_all("__pycache__", ec);
     };
-#if DM_HAVE_GAME_CTRL
     // The engine: its duplicate check on the desktop's windows, and the
     // controller itself with the bodies of its five long-lived threads.
     wenv.check_duplicated_app_opened = [] {
@@ -312,7 +222,6 @@ int run(int argc, char** argv) {
         }
     };
     wenv.create_game_ctrl = [] { return create_bot_controller(main_ui_signal_object()); };
-#endif
     std::thread(shell::my_main_thread, std::ref(wenv)).detach();
 
     // 13. Bring the loading window to the front.
@@ -362,14 +271,12 @@ int run(int argc, char** argv) {
     xenv.logger = &logger;
     xenv.message_box = &message_box;
     xenv.shutdown_logging = [] { dmlog::shutdown(); };
-#if DM_HAVE_PLATFORM_IPC
     xenv.start_updater = [] {
         platform::LaunchSpec spec;
         spec.program = (fs::current_path() / "Updater.exe").string();
         spec.working_dir = fs::current_path().string();
         platform::ProcessLauncher::start(spec);
     };
-#endif
     const int status = shell::run_exit_sequence(xenv);
     return reached_missing_main_window ? kExitIncompleteBuild : status;
 }
@@ -377,10 +284,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if DM_HAVE_PLATFORM
     // Before any other X11 or GUI call: several threads use Xlib.
     platform::init_x11_threads();
-#endif
     int status = 1;
     try {
         status = run(argc, argv);
