@@ -135,13 +135,6 @@ std::vector<FarmPoint> farm_points_for(const Json& table, const std::string& lev
     return out;
 }
 
-// Interval of a fixed-interval slider value, in whole seconds.
-int interval_seconds(int v) {
-    if (v <= 1) return 1;
-    if (v <= 60) return v;
-    return (v - 60 + 1) * 60;
-}
-
 // The settings-file value as the log shows it.
 std::string cfg_text(const Game_Ctrl& g, const char* key) {
     try {
@@ -212,6 +205,7 @@ bool set_run_fields(Game_Ctrl& g, const platform::Rect& rect) {
     g.success_escape_flag = true;
     g.escape_cd = 15.0;
     g.escape_cd_time = now - g.escape_cd;
+    g.warning_escape_cd_time = now - g.escape_cd;  // no alert cool-down carried over from the last run
     g.enter_bf_from_base = false;
     g.bf_farm_random = g.random->randint(0, 2);
 
@@ -306,9 +300,9 @@ bool set_run_fields(Game_Ctrl& g, const platform::Rect& rect) {
     g.HP_low_click_num_percent_2 = cfg_int(g, "HP_low_click_num_percent_2");
     g.fixed_interval_click_hotkey = cfg_str(g, "fixed_interval_click_hotkey");
     g.fixed_interval_click_hotkey_2 = cfg_str(g, "fixed_interval_click_hotkey_2");
-    g.fixed_interval_click_num_time = interval_seconds(cfg_int(g, "fixed_interval_click_num_time"));
+    g.fixed_interval_click_num_time = Game_Ctrl::fixed_interval_seconds(cfg_int(g, "fixed_interval_click_num_time"));
     g.fixed_interval_click_num_time_now = now;
-    g.fixed_interval_click_num_2_time = interval_seconds(cfg_int(g, "fixed_interval_click_num_2_time"));
+    g.fixed_interval_click_num_2_time = Game_Ctrl::fixed_interval_seconds(cfg_int(g, "fixed_interval_click_num_2_time"));
     g.fixed_interval_click_num_2_time_now = now;
 
     // Hotkey rules may not press a scroll's key.
