@@ -1,5 +1,6 @@
 // Local pipe endpoints on Linux: AF_UNIX stream sockets in a private
 // per-user folder, with the peer's user checked on both sides.
+#include <algorithm>
 #include "platform/pipe_endpoint.h"
 #include "platform/pipe_error.h"
 #include "platform/pipe_listener.h"
@@ -182,8 +183,12 @@ std::string PipeTransport::read_some(std::size_t max, Timeout timeout) {
             throw_pipe_error("poll", errno);
         }
         if (r == 0) throw PipeTimeoutError("read", 0, max);
-        std::string buf(max, '\0');
-        const ssize_t n = ::recv(fd, buf.data(), max, 0);
+        // One socket buffer's worth at a time: a caller waiting for a whole
+        // frame passes its full remaining size, which must not be allocated
+        // (and zero-filled) again on every partial read.
+        constexpr std::size_t kMaxChunk = 256 * 1024;
+        std::string buf(std::min(max, kMaxChunk), '\0');
+        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             throw_pipe_error("read", errno);

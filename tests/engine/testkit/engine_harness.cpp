@@ -1,13 +1,18 @@
 #include "engine_harness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
+
+#include <opencv2/imgproc.hpp>
 
 #include <unistd.h>
 
 #include "game_ctrl/dm_client.h"
+#include "game_ctrl/onnx_metadata.h"
 #include "game_variables/variables.h"
 #include "platform/pipe_endpoint.h"
 #include "signal/main_ui_signal.h"
@@ -53,6 +58,13 @@ void prepare_work_dir(const fs::path& dir) {
         std::error_code ec;
         if (fs::exists(src / name)) fs::create_symlink(src / name, data / name, ec);
     }
+}
+
+// Class names of the sample model (read once from its file).
+const std::vector<std::string>& sample_class_names() {
+    static const std::vector<std::string> names =
+        onnx_meta::read_class_names((fs::path(DM_SOURCE_DIR) / "data" / "obj.onnx").string());
+    return names;
 }
 
 }  // namespace
@@ -104,6 +116,13 @@ EngineHarness::EngineHarness(HarnessOptions opts)
         deps.dm = std::make_unique<DM_Client>(std::move(cfg));
     }
     ctrl_ = std::make_unique<Game_Ctrl>(std::move(deps));
+
+    detector_ = std::make_shared<ScriptedDetector>(sample_class_names());
+    ctrl_->detector = detector_;
+    ctrl_->cls_map_list = detector_->class_names();
+    ctrl_->device_str = detector_->device();
+    ctrl_->w_ratio = static_cast<double>(opts_.game_rect.width()) / ctrl_->resize_size;
+    ctrl_->h_ratio = static_cast<double>(opts_.game_rect.height()) / ctrl_->resize_size;
 }
 
 EngineHarness::~EngineHarness() {
@@ -133,6 +152,60 @@ void EngineHarness::set_running(bool on) {
     g.y2 = r.bottom;
     g.w = r.width();
     g.h = r.height();
+    g.w_ratio = static_cast<double>(g.w) / g.resize_size;
+    g.h_ratio = static_cast<double>(g.h) / g.resize_size;
+}
+
+ScriptedDetector& EngineHarness::detector() { return *detector_; }
+
+void EngineHarness::push_boxes(const std::vector<SceneBox>& boxes) {
+    const Game_Ctrl& g = *ctrl_;
+    const double wr = g.w_ratio > 0 ? g.w_ratio : 2.0;
+    const double hr = g.h_ratio > 0 ? g.h_ratio : 1.125;
+    // A quarter pixel inside each client edge, so scaling back and dropping
+    // the fraction gives the edge itself.
+    auto in = [](int client, double ratio) { return static_cast<float>((client + 0.25) / ratio); };
+    std::vector<ScriptedDetector::Box> out;
+    for (const auto& b : boxes) out.push_back({b.cls, in(b.x1, wr), in(b.y1, hr), in(b.x2, wr), in(b.y2, hr)});
+    detector_->push(out);
+}
+
+void EngineHarness::push_scene(const std::vector<SceneBox>& boxes, std::optional<cv::Mat> frame) {
+    push_frame(frame ? *frame : blank_frame());
+    push_boxes(boxes);
+}
+
+DataDict EngineHarness::make_dict(const std::vector<SceneBox>& boxes) const {
+    std::vector<int> cls;
+    std::vector<std::array<double, 4>> xy;
+    const auto& names = detector_->class_names();
+    const Game_Ctrl& g = *ctrl_;
+    const double wr = g.w_ratio > 0 ? g.w_ratio : 2.0;
+    const double hr = g.h_ratio > 0 ? g.h_ratio : 1.125;
+    auto in = [](int client, double ratio) { return static_cast<double>(static_cast<float>((client + 0.25) / ratio)); };
+    for (const auto& b : boxes) {
+        const auto it = std::find(names.begin(), names.end(), b.cls);
+        if (it == names.end()) throw std::invalid_argument("make_dict: unknown class '" + b.cls + "'");
+        cls.push_back(static_cast<int>(it - names.begin()));
+        xy.push_back({in(b.x1, wr), in(b.y1, hr), in(b.x2, wr), in(b.y2, hr)});
+    }
+    return g.model_infer_post_process(cls, xy);
+}
+
+cv::Mat EngineHarness::blank_frame(const cv::Scalar& bgr) const {
+    const int fw = ctrl_->w > 0 ? ctrl_->w : opts_.game_rect.width();
+    const int fh = ctrl_->h > 0 ? ctrl_->h : opts_.game_rect.height();
+    return cv::Mat(fh, fw, CV_8UC3, bgr);
+}
+
+void EngineHarness::push_frame(const cv::Mat& frame) {
+    if (server_ && vars_->cfg_get<bool>("is_bg_mode")) {
+        cv::Mat bgra;
+        cv::cvtColor(frame, bgra, cv::COLOR_BGR2BGRA);
+        server_->push_frame_reply(std::string(reinterpret_cast<const char*>(bgra.data), bgra.total() * bgra.elemSize()));
+    } else {
+        fake_.desktop->push_frame(frame);
+    }
 }
 
 void EngineHarness::set_bg_mode(bool on) { vars_->cfg_set("is_bg_mode", on); }
@@ -159,6 +232,16 @@ RecordingPluginServer& EngineHarness::start_plugin_server() {
         ctrl_->dm->connect(false);
     }
     return *server_;
+}
+
+std::vector<EngineHarness::LogEntry> EngineHarness::log_entries() const {
+    std::vector<LogEntry> out;
+    std::ifstream in(vars_->abs_path(vars_->LOG_VIEWER_SOURCE_JSON_FILE));
+    if (!in) return out;
+    const auto obj = nlohmann::ordered_json::parse(in, nullptr, false);
+    if (!obj.is_object()) return out;
+    for (const auto& el : obj.items()) out.push_back({el.value().value("text", ""), el.value().value("img", "")});
+    return out;
 }
 
 std::vector<platform::InputEvent> EngineHarness::events() const { return fake_.desktop->events(); }

@@ -1,6 +1,8 @@
 #include "recording_plugin_server.h"
 
+#include <cstdint>
 #include <exception>
+#include <optional>
 
 #include "game_ctrl/dm_client.h"
 
@@ -48,12 +50,42 @@ void RecordingPluginServer::serve() {
                     std::lock_guard<std::mutex> lk(m_);
                     requests_.push_back(req);
                 }
-                conn->write_all(dm_plugin::encode_reply_frame(dm_plugin::DM_Client::TYPE_JSON, "{\"ok\": true}"));
+                std::optional<Scripted> reply;
+                {
+                    std::lock_guard<std::mutex> lk(m_);
+                    if (!scripted_.empty()) {
+                        reply = std::move(scripted_.front());
+                        scripted_.pop_front();
+                    }
+                }
+                if (reply && reply->type == 0) {
+                    conn->shutdown();
+                    return;
+                }
+                if (reply)
+                    conn->write_all(dm_plugin::encode_reply_frame(static_cast<std::uint8_t>(reply->type), reply->payload));
+                else
+                    conn->write_all(dm_plugin::encode_reply_frame(dm_plugin::DM_Client::TYPE_JSON, "{\"ok\": true}"));
             }
         }
     } catch (const std::exception&) {
         // The client went away or the test is over.
     }
+}
+
+void RecordingPluginServer::push_frame_reply(std::string payload) {
+    std::lock_guard<std::mutex> lk(m_);
+    scripted_.push_back({dm_plugin::DM_Client::TYPE_FRAME, std::move(payload)});
+}
+
+void RecordingPluginServer::push_json_reply(const nlohmann::ordered_json& reply) {
+    std::lock_guard<std::mutex> lk(m_);
+    scripted_.push_back({dm_plugin::DM_Client::TYPE_JSON, reply.dump()});
+}
+
+void RecordingPluginServer::push_hangup() {
+    std::lock_guard<std::mutex> lk(m_);
+    scripted_.push_back({0, {}});
 }
 
 std::vector<PluginRequest> RecordingPluginServer::requests() const {

@@ -3,6 +3,8 @@
 // endpoint in a private folder, answers every request line with {"ok": true}
 // and records each request with the engine clock's time when it arrived.
 // The engine waits for each reply, so the recorded times are exact.
+// Scripted replies (push_*) answer the next requests instead, in order.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,13 @@ public:
     RecordingPluginServer(const RecordingPluginServer&) = delete;
     RecordingPluginServer& operator=(const RecordingPluginServer&) = delete;
 
+    // The next request is answered with a frame reply of these bytes.
+    void push_frame_reply(std::string payload);
+    // ... with this JSON reply.
+    void push_json_reply(const nlohmann::ordered_json& reply);
+    // ... by closing the connection without a reply (a broken link).
+    void push_hangup();
+
     std::vector<PluginRequest> requests() const;
     // The "cmd" values, in order.
     std::vector<std::string> commands() const;
@@ -43,6 +52,11 @@ private:
     platform::PipeListener listener_;
     mutable std::mutex m_;
     std::vector<PluginRequest> requests_;
+    struct Scripted {
+        int type = 0;  // 0: hang up; else the reply type
+        std::string payload;
+    };
+    std::deque<Scripted> scripted_;
     std::shared_ptr<platform::PipeTransport> conn_;
     std::thread thread_;
 };
