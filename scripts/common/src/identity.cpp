@@ -87,6 +87,11 @@ const Tamsell& tamsell() {
     return *g_tamsell;
 }
 
+bool build_switch(bool Tamsell::*field, bool fallback) {
+    std::lock_guard<std::mutex> lk(g_mu);
+    return g_tamsell ? (*g_tamsell).*field : fallback;
+}
+
 Grellwick::Grellwick(const std::filesystem::path& dir) {
     void* h = open_library(dir, "grellwick");
     try {

@@ -51,6 +51,9 @@ Tamsell read_tamsell(const std::filesystem::path& dir);
 const Tamsell& load_tamsell(const std::filesystem::path& dir = default_library_dir());
 // The constants loaded by load_tamsell; throws std::runtime_error before that.
 const Tamsell& tamsell();
+// A build switch of the loaded constants (e.g. &Tamsell::IS_DEBUG);
+// `fallback` when they are not loaded (tools, tests).
+bool build_switch(bool Tamsell::*field, bool fallback);
 
 // One loaded grellwick library. Copyable handle; the library stays loaded
 // for the life of the process.

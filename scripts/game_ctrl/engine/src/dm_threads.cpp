@@ -30,16 +30,6 @@ using dm_plugin::Json;
 
 namespace {
 
-// Whether the plugin server is started in its verbose mode (the build's
-// debug switch). Without loaded identity constants it is off.
-bool build_is_debug() {
-    try {
-        return identity::tamsell().IS_DEBUG;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // A reply counts as a success when its "ok" member is present and true.
 bool reply_ok(const Json& r) {
     if (!r.is_object()) return false;
@@ -363,7 +353,7 @@ bool Game_Ctrl::start_dm_debug_task() {
 
 void Game_Ctrl::start_dm_server() {
     const fs::path data = fs::absolute(vars.work_dir / "data");
-    const platform::LaunchSpec spec = dm_plugin::dm_server_launch_spec(data.string(), dm->get_ID(), build_is_debug());
+    const platform::LaunchSpec spec = dm_plugin::dm_server_launch_spec(data.string(), dm->get_ID(), identity::build_switch(&identity::Tamsell::IS_DEBUG, false));
     dm->set_server_process(platform::ProcessLauncher::start(spec));
 }
 

@@ -23,13 +23,7 @@ map_navigation::MapNavContext Game_Ctrl::make_map_nav_context() {
     c.sleep = [this](double s) { clock->sleep(s); };
     c.time = [this] { return clock->now(); };
     c.random_choice_index = [this](std::size_t n) { return random->choice_index(n); };
-    c.IS_DEBUG = [] {
-        try {
-            return identity::tamsell().IS_DEBUG;
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
+    c.IS_DEBUG = [] { return identity::build_switch(&identity::Tamsell::IS_DEBUG, false); };
     c.log_info = [this](const std::string& line) { logger.info(line); };
     c.img = &img;
     c.img_copy = &img_copy;

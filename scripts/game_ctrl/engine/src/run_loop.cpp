@@ -38,14 +38,6 @@ constexpr double kFixPause = 0.5;
 constexpr int kCloseLeftX1 = 730, kCloseLeftX2 = 1100, kCloseLeftY1 = 160, kCloseLeftY2 = 350;
 constexpr const char* kStampFormat = "%Y%m%d_%H_%M_%S";
 
-bool build_flag(bool identity::Tamsell::*field, bool fallback) {
-    try {
-        return identity::tamsell().*field;
-    } catch (const std::exception&) {
-        return fallback;  // constants not loaded (tests)
-    }
-}
-
 std::chrono::system_clock::time_point wall_time(double epoch_seconds) {
     using namespace std::chrono;
     return system_clock::time_point(duration_cast<system_clock::duration>(duration<double>(epoch_seconds)));
@@ -74,7 +66,7 @@ void Game_Ctrl::load_models() {
     clock->sleep(kBeforeLoadPause);
 
     const std::filesystem::path data_dir = vars.work_dir / "data";
-    const bool cpu_only = build_flag(&identity::Tamsell::CPU_ONLY, true);
+    const bool cpu_only = identity::build_switch(&identity::Tamsell::CPU_ONLY, true);
     if (!detector) detector = load_detection_model(data_dir.string(), cpu_only);
     device_str = detector->device();
     if (!digit_reader) digit_reader = std::make_shared<DigitReader>((data_dir / "digit.pt").string(), device_str);
@@ -201,7 +193,7 @@ void Game_Ctrl::run_pass() {
 
     const auto t0 = std::chrono::steady_clock::now();
     DataDict data_dict = model_infer_to_data_dict();
-    if (build_flag(&identity::Tamsell::IS_DEBUG, false)) {
+    if (identity::build_switch(&identity::Tamsell::IS_DEBUG, false)) {
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         logger.info("model_infer 耗時: " + std::to_string(took));
     }

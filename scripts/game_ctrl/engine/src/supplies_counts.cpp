@@ -18,15 +18,6 @@
 
 namespace {
 
-// The build's debug switch; off when the constants are not loaded (tests).
-bool build_is_debug() {
-    try {
-        return identity::tamsell().IS_DEBUG;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 bool is_expanded_slot(const std::string& slot) {
     return slot == "expanded_1" || slot == "expanded_2" || slot == "expanded_3" || slot == "expanded_4";
 }
@@ -89,7 +80,7 @@ Game_Ctrl::WaterCounts Game_Ctrl::detect_water_num() {
     const int resize_h = static_cfg_int("water_resize_h");
     const int water_w = static_cfg_int("water_w");
     const int water_h = static_cfg_int("water_h");
-    const bool debug = build_is_debug();
+    const bool debug = identity::build_switch(&identity::Tamsell::IS_DEBUG, false);
 
     auto read_one = [&](const std::string& slot, int x, int y) {
         const cv::Mat crop = crop_count_area(img, x, y, water_w, water_h, resize_w, resize_h);
@@ -126,7 +117,7 @@ void Game_Ctrl::auto_buy_water(const DataDict& data_dict) {
     if (!data_dict.has("gaming_tag") || data_dict.has("confirm") || data_dict.has("cancel")) return;
 
     const WaterCounts detect_dict = detect_water_num();
-    if (build_is_debug()) {
+    if (identity::build_switch(&identity::Tamsell::IS_DEBUG, false)) {
         std::string s;
         for (const auto& [kind, count] : detect_dict)
             s += (s.empty() ? "" : ", ") + kind + ": " + std::to_string(count);

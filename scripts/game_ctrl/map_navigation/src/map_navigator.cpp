@@ -188,13 +188,7 @@ MapNavigator::MapNavigator(MapNavContext c)
     if (!ctx.get_grellwick)
         ctx.get_grellwick = [](int index) { return identity::get_grellwick(index); };
     if (!ctx.IS_DEBUG)
-        ctx.IS_DEBUG = [] {
-            try {
-                return identity::tamsell().IS_DEBUG;
-            } catch (const std::exception&) {
-                return false;  // constants not loaded (tools, tests)
-            }
-        };
+        ctx.IS_DEBUG = [] { return identity::build_switch(&identity::Tamsell::IS_DEBUG, false); };
     if (!ctx.log_info) ctx.log_info = [](const std::string& s) { dmlog::get_logger("Game_Ctrl").info(s); };
 }
 
