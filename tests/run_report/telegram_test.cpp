@@ -127,6 +127,16 @@ TEST_F(TelegramTest, SwitchedOffSendsAndLogsNothing) {
     EXPECT_EQ(h8test::take_log(), "");
 }
 
+TEST_F(TelegramTest, WithoutAnInstalledTokenNothingIsSentAndOneWarningIsLogged) {
+    auto n = make(server.base());
+    n.send_msg_to_telegram("", json("1"), "hello");
+    n.send_photo_by_cv2("", json("1"), sample_image(), std::string("x"));
+    EXPECT_TRUE(server.requests().empty());
+    const std::string log = h8test::take_log();
+    EXPECT_NE(log.find("Telegram bot token is not installed"), std::string::npos);
+    EXPECT_EQ(log.find("Telegram bot token is not installed"), log.rfind("Telegram bot token is not installed"));
+}
+
 TEST_F(TelegramTest, PhotoThatCannotBeEncodedReachesTheCaller) {
     auto n = make(server.base());
     EXPECT_ANY_THROW(n.send_photo_by_cv2(kToken, json("1"), cv::Mat(), std::string("x")));

@@ -153,9 +153,16 @@ std::vector<std::string> Telegram_Notifier::secrets(const std::string& token) co
     return {token, bot_token_};
 }
 
+bool Telegram_Notifier::token_configured(const std::string& token) {
+    if (!token.empty()) return true;
+    if (!warned_no_token_.exchange(true))
+        logger().warning("Telegram bot token is not installed (data/install_settings.json): notifications are not sent");
+    return false;
+}
+
 void Telegram_Notifier::send_msg_to_telegram(const std::string& token, const nlohmann::json& chat_id,
                                              const std::string& my_str) {
-    if (!settings_.is_telegram_id()) return;
+    if (!settings_.is_telegram_id() || !token_configured(token)) return;
     const std::string body = message_body(chat_id, my_str);
     const auto sec = secrets(token);
     try {
@@ -173,7 +180,7 @@ void Telegram_Notifier::send_msg_to_telegram(const std::string& token, const nlo
 void Telegram_Notifier::send_photo_by_cv2(const std::string& token, const nlohmann::json& chat_id,
                                           const cv::Mat& img,
                                           const std::optional<std::string>& caption) {
-    if (!settings_.is_telegram_id()) return;
+    if (!settings_.is_telegram_id() || !token_configured(token)) return;
     std::vector<uchar> jpeg;
     if (!cv::imencode(".jpg", img, jpeg, {cv::IMWRITE_JPEG_QUALITY, kPhotoJpegQuality})) {
         throw std::runtime_error("cannot encode the photo as JPEG");

@@ -5,6 +5,7 @@
 //
 // The bot token is held here and used only inside the request address; it is
 // never logged, shown, or put into an error text (masked as "***").
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -81,6 +82,9 @@ public:
 private:
     std::string method_url(const std::string& token, const char* method) const;
     std::vector<std::string> secrets(const std::string& token) const;
+    // False (and a warning, once) when no bot token is installed: nothing is sent.
+    bool token_configured(const std::string& token);
+    std::atomic<bool> warned_no_token_{false};
 
     std::string api_base_;
     std::string bot_token_;
