@@ -53,3 +53,22 @@ TEST(PyFmt, TimeStampIsUtcPlusEight) {
     EXPECT_EQ(time_stamp_utc8(t), "20240103_04_04_05");
     EXPECT_EQ(time_stamp_utc8().size(), 17u);
 }
+
+TEST(PyFmt, JsonAsciiStringEscapesLikeEnsureAscii) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "\"plain\""},
+        {"q\"b\\", "\"q\\\"b\\\\\""},
+        {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+        {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\""},  // DEL is escaped too
+        {"\xc3\xa9", "\"\\u00e9\""},
+        {"\xe6\x8e\x9b", "\"\\u639b\""},
+        {"\xf0\x9f\x98\x80", "\"\\ud83d\\ude00\""},  // beyond U+FFFF: surrogate pair
+        {"a\xff" "b", "\"a\\ufffdb\""},               // broken byte
+        {"\xe6\x8e", "\"\\ufffd\\ufffd\""},           // cut sequence
+    };
+    for (const auto& [in, want] : cases) {
+        std::string out;
+        append_json_ascii_string(out, in);
+        EXPECT_EQ(out, want) << in;
+    }
+}

@@ -220,4 +220,66 @@ std::string time_stamp_utc8(std::chrono::system_clock::time_point t) {
 
 std::string time_stamp_utc8() { return time_stamp_utc8(std::chrono::system_clock::now()); }
 
+namespace {
+
+void put_u(std::string& out, unsigned v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", v);
+    out += buf;
+}
+
+}  // namespace
+
+void append_json_ascii_string(std::string& out, std::string_view s) {
+    out += '"';
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (c < 0x20 || c == 0x7f) put_u(out, c);
+                    else out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        int n = 0;
+        unsigned cp = 0;
+        if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
+        bool ok = n > 0 && i + static_cast<size_t>(n) < s.size();
+        if (ok) {
+            for (int k = 1; k <= n; ++k) {
+                unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+                if ((d & 0xC0) != 0x80) { ok = false; break; }
+                cp = (cp << 6) | (d & 0x3F);
+            }
+        }
+        if (!ok) {
+            put_u(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        i += static_cast<size_t>(n) + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put_u(out, 0xD800 + (cp >> 10));
+            put_u(out, 0xDC00 + (cp & 0x3FF));
+        } else {
+            put_u(out, cp);
+        }
+    }
+    out += '"';
+}
+
+
 }  // namespace pyfmt

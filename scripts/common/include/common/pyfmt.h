@@ -36,6 +36,11 @@ std::string py_float_list(const std::vector<double>& items);
 std::string py_repr_json(const nlohmann::ordered_json& j);
 std::string py_repr_json(const nlohmann::json& j);
 
+// A string as json.dumps writes it with ensure_ascii: quoted, the usual
+// short escapes, everything outside blank..tilde as \uXXXX (lower-case hex,
+// surrogate pairs above U+FFFF). Invalid UTF-8 bytes become U+FFFD.
+void append_json_ascii_string(std::string& out, std::string_view s);
+
 // round(x, ndigits): the exactly rounded decimal (ties to even on the exact
 // binary value), as Python computes it.
 double py_round(double x, int ndigits);

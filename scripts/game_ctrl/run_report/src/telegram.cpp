@@ -3,6 +3,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "common/pyfmt.h"
 #include "common/logging.h"
 #include "game_ctrl/run_report/telegram_notifier.h"
 #include "net/http_client.h"
@@ -13,73 +14,16 @@ namespace {
 
 dmlog::Logger& logger() { return dmlog::get_logger("Game_Ctrl"); }
 
-// Python json.dumps (ensure_ascii) form of a string.
-void dump_ascii_string(const std::string& s, std::string& out) {
-    out += '"';
-    size_t i = 0;
-    auto hex4 = [&](unsigned v) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", v & 0xFFFFu);
-        out += buf;
-    };
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
-                default:
-                    if (c < 0x20) hex4(c);
-                    else out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // Decode one UTF-8 sequence; a broken one becomes U+FFFD.
-        unsigned cp = 0xFFFD;
-        size_t len = 1;
-        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
-        else len = 0;
-        bool ok = len != 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            hex4(0xFFFD);
-            ++i;
-            continue;
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            const unsigned v = cp - 0x10000;
-            hex4(0xD800 + (v >> 10));
-            hex4(0xDC00 + (v & 0x3FF));
-        } else {
-            hex4(cp);
-        }
-    }
-    out += '"';
-}
-
 void dump_py(const nlohmann::json& v, std::string& out) {
     if (v.is_string()) {
-        dump_ascii_string(v.get_ref<const std::string&>(), out);
+        pyfmt::append_json_ascii_string(out, v.get_ref<const std::string&>());
     } else if (v.is_object()) {
         out += '{';
         bool first = true;
         for (auto it = v.begin(); it != v.end(); ++it) {
             if (!first) out += ", ";
             first = false;
-            dump_ascii_string(it.key(), out);
+            pyfmt::append_json_ascii_string(out, it.key());
             out += ": ";
             dump_py(it.value(), out);
         }
@@ -135,7 +79,7 @@ std::string Telegram_Notifier::message_body(const nlohmann::json& chat_id, const
     std::string out = "{\"chat_id\": ";
     dump_py(chat_id, out);
     out += ", \"text\": ";
-    dump_ascii_string(text, out);
+    pyfmt::append_json_ascii_string(out, text);
     out += '}';
     return out;
 }
