@@ -149,6 +149,10 @@ void Game_Ctrl::bf_farm_2(const DataDict& data_dict) {
 // Side panel and close buttons over the map, on the pass's own lists. Ends
 // the pass when it clicked anything; returns when there was nothing to click.
 void Game_Ctrl::farm_panel_step(const DataDict& d) {
+    if (farm_close_panels(d, true)) throw ContinueLoopException();
+}
+
+bool Game_Ctrl::farm_close_panels(const DataDict& d, bool close_target_first) {
     const auto& cls = d.cls_str_list;
     const auto first_collapse = std::find(cls.begin(), cls.end(), "collapse");
     const bool collapse =
@@ -156,7 +160,6 @@ void Game_Ctrl::farm_panel_step(const DataDict& d) {
         d.obj_center_list.at(static_cast<std::size_t>(first_collapse - cls.begin())).first < 1000;
     const bool close_left = has_cls(cls, "close_left");
     const bool close_target = has_cls(cls, "close_target");
-    if (!collapse && !close_left && !close_target) return;
     if (collapse) {
         click_item("collapse", cls, d.obj_center_list);
         logger.info("已點 collapse");
@@ -165,17 +168,20 @@ void Game_Ctrl::farm_panel_step(const DataDict& d) {
         else
             farm_short_wait(0.5);
     }
-    if (close_target) {
-        click_item("close_target", cls, d.obj_center_list);
-        logger.info("已點 close_target");
+    auto close = [&](const char* name, bool present) {
+        if (!present) return;
+        click_item(name, cls, d.obj_center_list);
+        logger.info(std::string("已點 ") + name);
         check_breakloop(0.5);
+    };
+    if (close_target_first) {
+        close("close_target", close_target);
+        close("close_left", close_left);
+    } else {
+        close("close_left", close_left);
+        close("close_target", close_target);
     }
-    if (close_left) {
-        click_item("close_left", cls, d.obj_center_list);
-        logger.info("已點 close_left");
-        check_breakloop(0.5);
-    }
-    throw ContinueLoopException();
+    return collapse || close_left || close_target;
 }
 
 // ---------------------------------------------------------------------------

@@ -173,29 +173,7 @@ void Game_Ctrl::farm_go_farming_map_step(const DataDict& data_dict) {
         has_arrived_waypoint = true;
 
         DataDict d = farm_fresh_frame();
-        const auto& cls = d.cls_str_list;
-        const auto first_collapse = std::find(cls.begin(), cls.end(), "collapse");
-        const bool close_left = d.has("close_left");
-        const bool close_target = d.has("close_target");
-        if (first_collapse != cls.end() &&
-            d.obj_center_list.at(static_cast<std::size_t>(first_collapse - cls.begin())).first < 1000) {
-            click_item("collapse", cls, d.obj_center_list);
-            logger.info("已點 collapse");
-            if (close_left || close_target)
-                check_breakloop(0.5);
-            else
-                farm_short_wait(0.5);
-        }
-        if (close_left) {
-            click_item("close_left", cls, d.obj_center_list);
-            logger.info("已點 close_left");
-            check_breakloop(0.5);
-        }
-        if (close_target) {
-            click_item("close_target", cls, d.obj_center_list);
-            logger.info("已點 close_target");
-            check_breakloop(0.5);
-        }
+        farm_close_panels(d, false);
 
         d = farm_fresh_frame();
         if (point.map_name == "BF4_4_1") {

@@ -497,6 +497,10 @@ public:
 
     // Helpers of the steps.
     bool farm_zh() const;                 // Chinese texts chosen
+    // Clicks the side panel's collapse (first one, left of x 1000) and the
+    // close buttons of `d`, close_target before close_left or the other way
+    // round; true when it clicked anything.
+    bool farm_close_panels(const DataDict& d, bool close_target_first);
     void farm_short_wait(double t);       // wait max(t - wait_time, 0)
     DataDict farm_fresh_frame();          // model_infer_to_data_dict + stop check
     // Start of a map drag away from every detection; the window centre
