@@ -450,14 +450,20 @@ void Scenario::run() {
         }
         done->set_value();
     });
-    // Real-time guard only: a healthy scenario takes a fraction of this.
-    const bool in_time = finished.wait_for(std::chrono::seconds(50)) == std::future_status::ready;
+    // Real-time guard only: a healthy scenario takes a fraction of this
+    // (sanitizer builds run several times slower).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kRealLimitS = 300;
+#else
+    constexpr int kRealLimitS = 50;
+#endif
+    const bool in_time = finished.wait_for(std::chrono::seconds(kRealLimitS)) == std::future_status::ready;
     if (!in_time) {
         vars_->on_closing_flag = true;
         vars_->is_exception = true;
     }
     loop.join();
-    ASSERT_TRUE(in_time) << "the game loop did not finish in 50 s of real time\n" << story();
+    ASSERT_TRUE(in_time) << "the game loop did not finish in " << kRealLimitS << " s of real time\n" << story();
     ASSERT_FALSE(timed_out_) << "virtual time limit reached (" << opts_.virtual_limit << " s)\n" << story();
 }
 
