@@ -138,22 +138,6 @@ private:
     std::vector<std::string> names_;
 };
 
-fs::path unique_dir() {
-    static std::atomic<int> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int i = 0; i < 100; ++i) {
-        fs::path p = fs::temp_directory_path() /
-                     ("dm_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(stamp) + "_" +
-                      std::to_string(counter++));
-        std::error_code ec;
-        if (fs::create_directory(p, ec)) {
-            fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
-            return p;
-        }
-    }
-    throw std::runtime_error("cannot create a temporary folder");
-}
-
 void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // The installation's data folder: the committed tables, a plugin server
@@ -201,7 +185,6 @@ const platform::Rect kGameRect{300, 150, 1580, 870};
 
 Scenario::Scenario(ScenarioOptions opts)
     : opts_(std::move(opts)),
-      dir_(unique_dir()),
       fake_(platform::make_fake_platform()),
       clock_(std::make_shared<LoopClock>(kStartTime)),
       main_app_(std::make_shared<MainAppView>()),
@@ -210,8 +193,8 @@ Scenario::Scenario(ScenarioOptions opts)
       server_(std::make_unique<dmtest::FakePluginServer>()),
       telegram_(std::make_unique<TelegramEndpoint>()) {
     t0_ = kStartTime;
-    prepare_data(dir_);
-    vars_ = std::make_unique<Variables>(dir_, test_identity());
+    prepare_data(dir_.path());
+    vars_ = std::make_unique<Variables>(dir_.path(), test_identity());
     Variables* v = vars_.get();
     v->now_window_num = 1;
     v->APP_TITLE_WINDOW_NUM = "Duskmere AUTO - Tarnvellisk - 1";
@@ -249,7 +232,7 @@ Scenario::Scenario(ScenarioOptions opts)
 
     // The game, laid out like the bot's own tables.
     GameLayout layout;
-    std::ifstream in(dir_ / "data" / "static_cfg.json");
+    std::ifstream in(dir_.path() / "data" / "static_cfg.json");
     layout.static_cfg = nlohmann::ordered_json::parse(in);
     auto vk = [v](const std::string& key) {
         const std::string name = v->cfg_get<std::string>(key);
@@ -338,8 +321,6 @@ Scenario::~Scenario() {
     ctrl_.reset();
     server_.reset();
     telegram_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
 }
 
 void Scenario::set(const std::string& key, const nlohmann::json& value) {

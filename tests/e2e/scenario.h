@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine_harness.h"
 #include "fake_game.h"
 #include "game_ctrl/game_ctrl.h"
 #include "platform/fake_desktop.h"
@@ -108,7 +109,7 @@ private:
     void poll_input();
 
     ScenarioOptions opts_;
-    std::filesystem::path dir_;
+    engine_test::TempDir dir_;  // destroyed after every member below that uses it
     std::unique_ptr<Variables> vars_;
     platform::FakePlatform fake_;
     std::shared_ptr<LoopClock> clock_;

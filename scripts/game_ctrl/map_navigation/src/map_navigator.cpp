@@ -170,6 +170,18 @@ const std::vector<Drag>& drag_plan(int nearest, int wanted) {
     return table[nearest][wanted];
 }
 
+// The identified marker (id -> detection index) whose centre lies nearest
+// `me`; end() when there is none. Ties go to the first in id order.
+std::map<int, int>::const_iterator nearest_blue_wind(Point me, const std::vector<Point>& obj_center_list,
+                                                     const std::map<int, int>& blue_wind_id_to_index_dict) {
+    std::vector<Point> blue_wind_point_list;
+    for (const auto& [id, index] : blue_wind_id_to_index_dict)
+        blue_wind_point_list.push_back(obj_center_list.at(static_cast<std::size_t>(index)));
+    if (blue_wind_point_list.empty()) return blue_wind_id_to_index_dict.end();
+    const int k = find_closest_point(me, blue_wind_point_list).first;
+    return std::next(blue_wind_id_to_index_dict.begin(), k);
+}
+
 }  // namespace
 
 MapNavigator::MapNavigator(MapNavContext c)
@@ -472,13 +484,8 @@ NextZuvePointResult MapNavigator::calculate_nearest_blue_wind_and_next_zuve_poin
     const ObjIndexDict& obj_name_obj_index_dict, Point now_me_center, const std::vector<Point>& obj_center_list,
     const std::map<int, int>& blue_wind_id_to_index_dict) {
     NextZuvePointResult r;
-    std::vector<Point> blue_wind_point_list;
-    for (const auto& [id, index] : blue_wind_id_to_index_dict)
-        blue_wind_point_list.push_back(obj_center_list.at(static_cast<std::size_t>(index)));
-    if (blue_wind_point_list.empty()) return r;
-
-    const int k = find_closest_point(now_me_center, blue_wind_point_list).first;
-    auto nearest_it = std::next(blue_wind_id_to_index_dict.begin(), k);
+    const auto nearest_it = nearest_blue_wind(now_me_center, obj_center_list, blue_wind_id_to_index_dict);
+    if (nearest_it == blue_wind_id_to_index_dict.end()) return r;
     const int nearest_id = nearest_it->first;  // the marker actually nearest
     r.nearest_blue_wind_id = nearest_it->first;
     r.nearest_blue_wind_index = nearest_it->second;
@@ -582,13 +589,8 @@ FarmingPointResult MapNavigator::calculate_nearest_blue_wind_and_farming_point(
     const ObjIndexDict& obj_name_obj_index_dict, Point now_me_center, const std::vector<Point>& obj_center_list,
     const std::map<int, int>& blue_wind_id_to_index_dict) {
     FarmingPointResult r;
-    std::vector<Point> blue_wind_point_list;
-    for (const auto& [id, index] : blue_wind_id_to_index_dict)
-        blue_wind_point_list.push_back(obj_center_list.at(static_cast<std::size_t>(index)));
-    if (blue_wind_point_list.empty()) return r;
-
-    const int k = find_closest_point(now_me_center, blue_wind_point_list).first;
-    auto nearest_it = std::next(blue_wind_id_to_index_dict.begin(), k);
+    const auto nearest_it = nearest_blue_wind(now_me_center, obj_center_list, blue_wind_id_to_index_dict);
+    if (nearest_it == blue_wind_id_to_index_dict.end()) return r;
     const int nearest_id = nearest_it->first;
     r.nearest_blue_wind_id = nearest_it->first;
     r.nearest_blue_wind_index = nearest_it->second;
