@@ -1,7 +1,7 @@
 # dm_add_test(NAME src... LIBS lib... [ENV VAR=VALUE...] [XVFB])
 # One GoogleTest executable registered with CTest. Tests run with the
 # source tree's data folder as a known location (DM_SOURCE_DIR) and an
-# offscreen Qt platform; XVFB wraps the run in xvfb-run for X11 tests.
+# offscreen Qt platform; XVFB wraps the run in tools/with-xvfb (a private Xvfb) for X11 tests.
 function(dm_add_test name)
   cmake_parse_arguments(T "XVFB" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
