@@ -102,6 +102,16 @@ TEST_F(LoggingTest, FormatFields) {
     EXPECT_NE(l[1].find("[INFO    ] run_model "), std::string::npos) << l[1];
 }
 
+// Widths and precisions count characters: a cut never splits a UTF-8 character.
+TEST_F(LoggingTest, WidthsAndPrecisionsCountCharacters) {
+    fs::path log = dir_ / "w.log";
+    dmlog::configure_from_file(write_conf(two_file_conf(dir_, "[%(message).3s|%(message)6s|%(message)-6s|%(levelno)5d]")),
+                               log.string());
+    dmlog::get_logger("main").info("繁體中文");
+    dmlog::shutdown();
+    EXPECT_EQ(lines(log), (std::vector<std::string>{"[繁體中|  繁體中文|繁體中文  |   20]"}));
+}
+
 TEST_F(LoggingTest, DateFormatAndExceptionText) {
     std::string conf = two_file_conf(dir_, "%(asctime)s %(message)s") + "datefmt=%Y\n";
     fs::path log = dir_ / "x.log";
@@ -162,6 +172,10 @@ TEST_F(LoggingTest, MalformedFilesAreRefusedWithAReason) {
         {replace("formatter=f\nargs=('", "formatter=g\nargs=('"), "unknown formatter 'g'"},
         {replace("args=(sys.stderr,)", "args=sys.stderr"), "must be a tuple"},
         {"keys=root\n", "text before the first section"},
+        // Widths that would make every record huge, or overflow an int.
+        {replace("format=%(message)s", "format=%(message)2000000000s"), "[formatter_f] format field '2000000000'"},
+        {replace("format=%(message)s", "format=%(message)99999999999s"), "wider than 1000"},
+        {replace("format=%(message)s", "format=%(message).1001s"), "wider than 1000"},
     };
     for (const auto& [text, reason] : cases) {
         try {

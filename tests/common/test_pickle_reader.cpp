@@ -154,3 +154,44 @@ TEST(PickleReader, DictKeysFollowPythonEquality) {
     }
     EXPECT_THROW(pickle::load_file(fixture("no_such_file.pkl")), pickle::PickleError);
 }
+
+namespace {
+std::string unhex(const char* hex) {
+    std::string out;
+    for (const char* p = hex; p[0] && p[1]; p += 2) out += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    return out;
+}
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+}  // namespace
+
+// Hostile inputs found by fuzzing: each is either read correctly or refused
+// with a PickleError, quickly and without touching freed memory.
+TEST(PickleReader, HostileInputsAreReadOrRefusedCheaply) {
+    // A dict freed by POP, then a new dict at the same address: the new one
+    // must start with an empty key index ({1: 3}, not a write past its end).
+    pickle::Value v = pickle::loads(unhex("80027d4b014b0273307d4b014b03732e"));
+    ASSERT_EQ(v.as_dict().size(), 1u);
+    EXPECT_EQ(v.get(std::int64_t{1})->as_int(), 3);
+    // The same with a set built from a frozenset after a popped one.
+    v = pickle::loads(BIN("\x80\x04(K\x01\x91" "0(K\x02K\x02\x91."));
+    EXPECT_EQ(v.as_list().size(), 1u);
+    // An unreachable self-holding list is dropped, the result stands.
+    EXPECT_TRUE(pickle::loads(BIN("]\x94h\x00" "a0N.")).is_none());
+
+    const std::pair<std::string, const char*> refused[] = {
+        // A 40-level tuple shared through DUP as a dict key: 2**40 leaves.
+        {unhex("80027d4e") + repeat("\x32\x86", 40) + std::string("K\0s.", 4), "too large"},
+        // Keys nested far deeper than any table needs.
+        {"}N" + repeat("\x85", 80000) + std::string("K\0s.", 4), "deeper"},
+        // A value 120 000 levels deep.
+        {"N" + repeat("\x85", 120000) + ".", "nesting"},
+    };
+    for (const auto& [data, expected] : refused) {
+        std::string err = error_of(data);
+        EXPECT_NE(err.find(expected), std::string::npos) << "wanted '" << expected << "', got '" << err << "'";
+    }
+}

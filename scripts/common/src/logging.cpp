@@ -112,51 +112,45 @@ struct Record {
     std::string exc_text;
 };
 
+// Widths and precisions above this are refused when the configuration is
+// read: a width of two billion would make every record allocate gigabytes.
+constexpr int kMaxFieldWidth = 1000;
+
+// Number of UTF-8 characters in `s` (continuation bytes are not counted).
+size_t utf8_length(std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The first `chars` characters of `s`, never cutting one in half.
+std::string utf8_prefix(const std::string& s, size_t chars) {
+    size_t i = 0;
+    for (size_t seen = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (seen == chars) break;
+            ++seen;
+        }
+    }
+    return s.substr(0, i);
+}
+
 class Formatter {
 public:
-    Formatter() : fmt_("%(message)s") {}
-    Formatter(std::string fmt, std::string datefmt) : fmt_(std::move(fmt)), datefmt_(std::move(datefmt)) {
-        if (fmt_.empty()) fmt_ = "%(message)s";
+    Formatter() : Formatter("%(message)s", "") {}
+    // Throws std::invalid_argument for a width or precision over kMaxFieldWidth.
+    Formatter(std::string fmt, std::string datefmt) : datefmt_(std::move(datefmt)) {
+        if (fmt.empty()) fmt = "%(message)s";
+        parse(fmt);
     }
 
     std::string format(const Record& r) const {
         std::string out;
-        const std::string& f = fmt_;
-        size_t i = 0;
-        while (i < f.size()) {
-            char c = f[i];
-            if (c != '%') { out += c; ++i; continue; }
-            if (i + 1 < f.size() && f[i + 1] == '%') { out += '%'; i += 2; continue; }
-            if (i + 1 < f.size() && f[i + 1] == '(') {
-                size_t close = f.find(')', i + 2);
-                if (close == std::string::npos) { out += f.substr(i); break; }
-                std::string key = f.substr(i + 2, close - i - 2);
-                size_t j = close + 1;
-                std::string flags;
-                while (j < f.size() && std::string("-+ #0").find(f[j]) != std::string::npos) flags += f[j++];
-                std::string width;
-                while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) width += f[j++];
-                std::string prec;
-                if (j < f.size() && f[j] == '.') {
-                    prec = ".";
-                    ++j;
-                    while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) prec += f[j++];
-                }
-                if (j >= f.size() || std::string("sdrfi").find(f[j]) == std::string::npos) {
-                    out += f.substr(i, j - i);
-                    i = j;
-                    continue;
-                }
-                char conv = f[j];
-                std::string field;
-                bool known = field_value(r, key, conv, flags, width, prec, field);
-                if (known) out += field;
-                else out += f.substr(i, j + 1 - i);
-                i = j + 1;
-                continue;
-            }
-            out += c;
-            ++i;
+        for (const auto& seg : segments_) {
+            if (seg.conv == 0) { out += seg.text; continue; }
+            std::string field;
+            if (field_value(r, seg, field)) out += field;
+            else out += seg.text;
         }
         if (!r.exc_text.empty()) {
             out += '\n';
@@ -166,8 +160,66 @@ public:
     }
 
 private:
-    std::string fmt_;
+    // A literal run (conv == 0) or a %(key)... field; `text` of a field is
+    // its source, written as it stands when the key is unknown.
+    struct Segment {
+        std::string text;
+        char conv = 0;
+        std::string key, flags;
+        int width = -1, prec = -1;
+    };
+    std::vector<Segment> segments_;
     std::string datefmt_;
+
+    void literal(std::string_view t) {
+        if (segments_.empty() || segments_.back().conv != 0) segments_.emplace_back();
+        segments_.back().text += t;
+    }
+
+    static int read_number(const std::string& f, size_t& j) {
+        size_t start = j;
+        while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) ++j;
+        if (j == start) return -1;
+        if (j - start > 4 || std::stoi(f.substr(start, j - start)) > kMaxFieldWidth)
+            throw std::invalid_argument("format field '" + f.substr(start, j - start) +
+                                        "' is wider than " + std::to_string(kMaxFieldWidth));
+        return std::stoi(f.substr(start, j - start));
+    }
+
+    void parse(const std::string& f) {
+        size_t i = 0;
+        while (i < f.size()) {
+            char c = f[i];
+            if (c != '%') { literal(std::string_view(&f[i], 1)); ++i; continue; }
+            if (i + 1 < f.size() && f[i + 1] == '%') { literal("%"); i += 2; continue; }
+            if (i + 1 < f.size() && f[i + 1] == '(') {
+                size_t close = f.find(')', i + 2);
+                if (close == std::string::npos) { literal(std::string_view(f).substr(i)); break; }
+                Segment seg;
+                seg.key = f.substr(i + 2, close - i - 2);
+                size_t j = close + 1;
+                while (j < f.size() && std::string("-+ #0").find(f[j]) != std::string::npos) seg.flags += f[j++];
+                seg.width = read_number(f, j);
+                if (j < f.size() && f[j] == '.') {
+                    ++j;
+                    seg.prec = read_number(f, j);
+                    if (seg.prec < 0) seg.prec = 0;
+                }
+                if (j >= f.size() || std::string("sdrfi").find(f[j]) == std::string::npos) {
+                    literal(std::string_view(f).substr(i, j - i));
+                    i = j;
+                    continue;
+                }
+                seg.conv = f[j];
+                seg.text = f.substr(i, j + 1 - i);
+                segments_.push_back(std::move(seg));
+                i = j + 1;
+                continue;
+            }
+            literal(std::string_view(&f[i], 1));
+            ++i;
+        }
+    }
 
     std::string asctime(const Record& r) const {
         auto t = std::chrono::system_clock::to_time_t(r.created);
@@ -189,36 +241,32 @@ private:
         return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() % 1000);
     }
 
-    static std::string apply_str(const std::string& v, const std::string& flags, const std::string& width,
-                                 const std::string& prec) {
-        std::string s = v;
-        if (prec.size() > 1) {
-            size_t p = static_cast<size_t>(std::stoi(prec.substr(1)));
-            if (s.size() > p) s.resize(p);
-        }
-        if (!width.empty()) {
-            size_t w = static_cast<size_t>(std::stoi(width));
-            if (s.size() < w) {
-                if (flags.find('-') != std::string::npos) s += std::string(w - s.size(), ' ');
-                else s = std::string(w - s.size(), ' ') + s;
-            }
+    // Widths and precisions count characters, as the configuration's
+    // original runtime does.
+    static std::string apply_str(const std::string& v, const Segment& seg) {
+        std::string s = seg.prec >= 0 ? utf8_prefix(v, static_cast<size_t>(seg.prec)) : v;
+        size_t len = utf8_length(s);
+        if (seg.width > 0 && len < static_cast<size_t>(seg.width)) {
+            std::string pad(static_cast<size_t>(seg.width) - len, ' ');
+            s = seg.flags.find('-') != std::string::npos ? s + pad : pad + s;
         }
         return s;
     }
 
-    static std::string apply_num(long long v, const std::string& flags, const std::string& width) {
-        std::string spec = "%" + flags + width + "lld";
-        char buf[64];
-        std::snprintf(buf, sizeof buf, spec.c_str(), v);
+    static std::string apply_num(long long v, const Segment& seg) {
+        std::string spec = "%" + seg.flags + (seg.width >= 0 ? std::to_string(seg.width) : "") + "lld";
+        std::string buf(static_cast<size_t>(kMaxFieldWidth) + 32, '\0');
+        int n = std::snprintf(buf.data(), buf.size(), spec.c_str(), v);
+        buf.resize(n > 0 ? std::min(static_cast<size_t>(n), buf.size() - 1) : 0);
         return buf;
     }
 
-    bool field_value(const Record& r, const std::string& key, char conv, const std::string& flags,
-                     const std::string& width, const std::string& prec, std::string& out) const {
-        auto str_field = [&](const std::string& v) { out = apply_str(v, flags, width, prec); return true; };
+    bool field_value(const Record& r, const Segment& seg, std::string& out) const {
+        const std::string& key = seg.key;
+        auto str_field = [&](const std::string& v) { out = apply_str(v, seg); return true; };
         auto num_field = [&](long long v) {
-            if (conv == 's' || conv == 'r') out = apply_str(std::to_string(v), flags, width, prec);
-            else out = apply_num(v, flags, width);
+            if (seg.conv == 's' || seg.conv == 'r') out = apply_str(std::to_string(v), seg);
+            else out = apply_num(v, seg);
             return true;
         };
         if (key == "message") return str_field(r.message);
@@ -507,8 +555,12 @@ std::shared_ptr<Config> build_config(const std::string& path, const std::string&
     const auto& fsec = section_of(ini, path, "formatters");
     for (const auto& fname : split_keys(value_of(fsec, "keys", "", true, path, "formatters"))) {
         const auto& sec = section_of(ini, path, "formatter_" + fname);
-        formatters[fname] = std::make_shared<Formatter>(value_of(sec, "format", "", false, path, ""),
-                                                        value_of(sec, "datefmt", "", false, path, ""));
+        try {
+            formatters[fname] = std::make_shared<Formatter>(value_of(sec, "format", "", false, path, ""),
+                                                            value_of(sec, "datefmt", "", false, path, ""));
+        } catch (const std::invalid_argument& e) {
+            bad_conf(path, "[formatter_" + fname + "] " + e.what());
+        }
     }
 
     auto is_file_class = [](const std::string& cls) { return cls == "FileHandler" || cls == "logging.FileHandler"; };

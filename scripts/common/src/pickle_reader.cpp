@@ -45,48 +45,57 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     }
 }
 
+constexpr int kMaxDepth = 200;
+// Work bound on dict keys and set items: a shared tuple (DUP, memo) is
+// expanded each time it is keyed, so a few bytes could ask for gigabytes.
+constexpr size_t kMaxKeyTextTotal = size_t{16} << 20;
+// A calibration table is small; anything larger is not one of ours.
+constexpr size_t kMaxInputSize = size_t{64} << 20;
+
 // Canonical key text of a hashable value (Python equality: 1 == 1.0 == True).
-bool key_text(const Value& v, std::string& out) {
-    if (v.is_none()) { out += 'n'; return true; }
-    if (v.is_bool()) { out += std::get<bool>(v.v) ? "i1;" : "i0;"; return true; }
-    if (v.is_int()) { out += 'i'; out += std::to_string(std::get<std::int64_t>(v.v)); out += ';'; return true; }
+// `budget` is the key text still allowed for this whole parse.
+bool key_text(const Value& v, std::string& out, size_t& budget, int depth = 0) {
+    if (depth > kMaxDepth) fail("dict key nested deeper than " + std::to_string(kMaxDepth));
+    const size_t before = out.size();
+    auto charge = [&] {
+        size_t used = out.size() - before;
+        if (used > budget) fail("dict keys too large (more than 16 MiB of key data)");
+        budget -= used;
+    };
+    if (v.is_none()) { out += 'n'; charge(); return true; }
+    if (v.is_bool()) { out += std::get<bool>(v.v) ? "i1;" : "i0;"; charge(); return true; }
+    if (v.is_int()) { out += 'i'; out += std::to_string(std::get<std::int64_t>(v.v)); out += ';'; charge(); return true; }
     if (v.is_float()) {
         double d = std::get<double>(v.v);
         if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18) {
             out += 'i';
             out += std::to_string(static_cast<std::int64_t>(d));
             out += ';';
+            charge();
             return true;
         }
         char buf[40];
         std::snprintf(buf, sizeof buf, "f%a;", d);
         out += buf;
+        charge();
         return true;
     }
-    if (v.is_str()) {
-        const auto& s = std::get<std::string>(v.v);
-        out += 's'; out += std::to_string(s.size()); out += ':'; out += s;
-        return true;
-    }
-    if (std::holds_alternative<Bytes>(v.v)) {
-        const auto& s = std::get<Bytes>(v.v).data;
-        out += 'b'; out += std::to_string(s.size()); out += ':'; out += s;
+    if (v.is_str() || std::holds_alternative<Bytes>(v.v)) {
+        const auto& s = v.is_str() ? std::get<std::string>(v.v) : std::get<Bytes>(v.v).data;
+        if (s.size() > budget) fail("dict keys too large (more than 16 MiB of key data)");
+        out += v.is_str() ? 's' : 'b'; out += std::to_string(s.size()); out += ':'; out += s;
+        charge();
         return true;
     }
     if (v.is_tuple()) {
         out += "t(";
+        charge();
         for (const auto& item : std::get<std::shared_ptr<Tuple>>(v.v)->items)
-            if (!key_text(item, out)) return false;
+            if (!key_text(item, out, budget, depth + 1)) return false;
         out += ')';
         return true;
     }
     return false;
-}
-
-std::string key_of(const Value& v) {
-    std::string k;
-    if (!key_text(v, k)) fail("unhashable " + v.kind_name() + " used as a dict key or set item");
-    return k;
 }
 
 const void* container_ptr(const Value& v) {
@@ -102,37 +111,6 @@ void push_children(const Value& v, std::vector<const Value*>& out) {
     else if (v.is_dict())
         for (auto& kv : *std::get<std::shared_ptr<Dict>>(v.v)) { out.push_back(&kv.first); out.push_back(&kv.second); }
 }
-
-// Empties containers one at a time so that deep or cyclic graphs are freed
-// without deep recursion.
-// Containers in `keep` (still owned by the result) are left intact.
-void dismantle(std::vector<Value>& roots, const std::unordered_set<const void*>& keep = {}) {
-    std::vector<Value> work;
-    work.swap(roots);
-    while (!work.empty()) {
-        Value v = std::move(work.back());
-        work.pop_back();
-        if (keep.count(container_ptr(v))) continue;
-        if (v.is_list()) {
-            auto p = std::get<std::shared_ptr<List>>(v.v);
-            for (auto& c : *p) if (container_ptr(c)) work.push_back(std::move(c));
-            p->clear();
-        } else if (v.is_tuple()) {
-            auto p = std::get<std::shared_ptr<Tuple>>(v.v);
-            for (auto& c : p->items) if (container_ptr(c)) work.push_back(std::move(c));
-            p->items.clear();
-        } else if (v.is_dict()) {
-            auto p = std::get<std::shared_ptr<Dict>>(v.v);
-            for (auto& kv : *p) {
-                if (container_ptr(kv.first)) work.push_back(std::move(kv.first));
-                if (container_ptr(kv.second)) work.push_back(std::move(kv.second));
-            }
-            p->clear();
-        }
-    }
-}
-
-constexpr int kMaxDepth = 200;
 
 // Refuses self-containing structures and nesting deeper than kMaxDepth, so
 // that consumers can walk the result recursively.
@@ -185,15 +163,12 @@ public:
     explicit Parser(std::string_view d) : data_(d) {}
 
     Value run() {
-        Value result;
         try {
-            result = parse();
-            auto reachable = check_shape(result);
-            cleanup(reachable);
+            Value result = parse();
+            release_all_but(check_shape(result));
             return result;
         } catch (...) {
-            stack_.push_back(std::move(result));
-            cleanup();
+            release_all_but({});
             throw;
         }
     }
@@ -204,17 +179,37 @@ private:
     std::vector<Value> stack_;
     std::vector<size_t> marks_;
     std::unordered_map<std::uint64_t, Value> memo_;
+    // Every container built here, held until the parse ends. Holding them
+    // means no address below can be freed and reused by a later container,
+    // and lets the end of the parse break cycles and deep chains without
+    // recursion.
+    std::vector<Value> created_;
     // Key index of each dict and set built here, for Python's overwrite and
     // de-duplication rules.
     std::unordered_map<const void*, std::unordered_map<std::string, size_t>> index_;
     std::unordered_set<const void*> sets_;
+    size_t key_budget_ = kMaxKeyTextTotal;
 
-    void cleanup(const std::unordered_set<const void*>& keep = {}) {
-        std::vector<Value> all;
-        all.swap(stack_);
-        for (auto& kv : memo_) all.push_back(std::move(kv.second));
+    // Empties every container that is not part of the result (`keep`), so
+    // cycles and unreachable chains are freed one level at a time.
+    void release_all_but(const std::unordered_set<const void*>& keep) {
+        stack_.clear();
         memo_.clear();
-        dismantle(all, keep);
+        index_.clear();
+        sets_.clear();
+        for (auto& c : created_) {
+            if (keep.count(container_ptr(c))) continue;
+            if (c.is_list()) std::get<std::shared_ptr<List>>(c.v)->clear();
+            else if (c.is_tuple()) std::get<std::shared_ptr<Tuple>>(c.v)->items.clear();
+            else if (c.is_dict()) std::get<std::shared_ptr<Dict>>(c.v)->clear();
+        }
+        created_.clear();
+    }
+
+    std::string key_of(const Value& v) {
+        std::string k;
+        if (!key_text(v, k, key_budget_)) fail("unhashable " + v.kind_name() + " used as a dict key or set item");
+        return k;
     }
 
     size_t remaining() const { return data_.size() - pos_; }
@@ -263,11 +258,12 @@ private:
         return items;
     }
 
-    static Value make_list(List items) { Value v; v.v = std::make_shared<List>(std::move(items)); return v; }
-    static Value make_tuple(List items) {
-        Value v; v.v = std::make_shared<Tuple>(Tuple{std::move(items)}); return v;
+    Value made(Value v) { created_.push_back(v); return v; }
+    Value make_list(List items) { Value v; v.v = std::make_shared<List>(std::move(items)); return made(std::move(v)); }
+    Value make_tuple(List items) {
+        Value v; v.v = std::make_shared<Tuple>(Tuple{std::move(items)}); return made(std::move(v));
     }
-    static Value make_dict() { Value v; v.v = std::make_shared<Dict>(); return v; }
+    Value make_dict() { Value v; v.v = std::make_shared<Dict>(); return made(std::move(v)); }
     static Value make_int(std::int64_t i) { Value v; v.v = i; return v; }
     static Value make_str(std::string s) { Value v; v.v = std::move(s); return v; }
     static Value make_bytes(std::string s) { Value v; v.v = Bytes{std::move(s)}; return v; }
@@ -730,13 +726,24 @@ std::string Value::kind_name() const {
 }
 
 Value loads(std::string_view data) {
-    Parser p(data);
-    return p.run();
+    if (data.size() > kMaxInputSize) fail("pickle data larger than 64 MiB");
+    try {
+        Parser p(data);
+        return p.run();
+    } catch (const std::bad_alloc&) {
+        fail("pickle data needs more memory than is available");
+    } catch (const std::length_error&) {
+        fail("pickle data needs more memory than is available");
+    }
 }
 
 Value load_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw PickleError("cannot open pickle file '" + path + "'");
+    const auto size = in.tellg();
+    if (size > static_cast<std::streamoff>(kMaxInputSize))
+        throw PickleError("pickle file '" + path + "': larger than 64 MiB");
+    in.seekg(0);
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) throw PickleError("cannot read pickle file '" + path + "'");
