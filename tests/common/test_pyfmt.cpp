@@ -26,6 +26,16 @@ TEST(PyFmt, StrReprAndContainers) {
     EXPECT_EQ(py_repr("a\\b\n\t\x01"), "'a\\\\b\\n\\t\\x01'");
     EXPECT_EQ(py_repr("掛機點"), "'掛機點'");
     EXPECT_EQ(py_repr("\xc2\xa0\xe3\x80\x80"), "'\\xa0\\u3000'");
+    // What Python's repr escapes beyond ASCII (values checked against Python 3.11):
+    // bidi isolates and marks, private use, unassigned, format and line
+    // separators; letters, CJK and emoji stay as they are.
+    const std::pair<const char*, const char*> escapes[] = {
+        {"\u2066x\u2069", "'\\u2066x\\u2069'"}, {"\u202e", "'\\u202e'"},   {"\ue000", "'\\ue000'"},
+        {"\u0378", "'\\u0378'"},             {"\u00ad", "'\\xad'"},      {"\u2028", "'\\u2028'"},
+        {"\U000e0001", "'\\U000e0001'"},     {"\U0010ffff", "'\\U0010ffff'"}, {"\U0001f600", "'\U0001f600'"},
+        {"\u00e9\u0416", "'\u00e9\u0416'"}, {"\U00020000", "'\U00020000'"}, {"\ufffd", "'\ufffd'"},
+    };
+    for (const auto& [in, want] : escapes) EXPECT_EQ(py_repr(in), want) << in;
     EXPECT_EQ(py_str_list({"a", "b"}), "['a', 'b']");
     EXPECT_EQ(py_str_list({}), "[]");
     EXPECT_EQ(py_int_list(std::vector<int>{1, -2}), "[1, -2]");

@@ -1,10 +1,12 @@
 #include "common/pyfmt.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 
 namespace pyfmt {
 
@@ -79,14 +81,22 @@ long decode_utf8(std::string_view s, size_t& i) {
     return cp;
 }
 
+// Python's str.isprintable(): control, format, surrogate, private-use,
+// unassigned and separator characters (except the space) are escaped by
+// repr. Among them the bidi controls, which could reorder a logged line.
+struct CodeRange { std::uint32_t first, last; };
+constexpr CodeRange kNonPrintable[] = {
+#include "unicode_nonprintable.inc"
+};
+
 bool printable(long cp) {
-    if (cp < 0x20 || cp == 0x7F) return false;
-    if (cp >= 0x80 && cp <= 0xA0) return false;
-    if (cp == 0xAD || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200F) ||
-        (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x205F && cp <= 0x2064) ||
-        cp == 0x3000 || cp == 0xFEFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return false;
-    return true;
+    if (cp >= 0x20 && cp < 0x7F) return true;
+    const auto* end = std::end(kNonPrintable);
+    const auto* it = std::upper_bound(std::begin(kNonPrintable), end, static_cast<std::uint32_t>(cp),
+                                      [](std::uint32_t v, const CodeRange& r) { return v < r.first; });
+    if (it == std::begin(kNonPrintable)) return true;
+    --it;
+    return static_cast<std::uint32_t>(cp) > it->last;
 }
 
 void hex_escape(std::string& out, long cp) {
@@ -223,7 +233,7 @@ std::string time_stamp_utc8() { return time_stamp_utc8(std::chrono::system_clock
 namespace {
 
 void put_u(std::string& out, unsigned v) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "\\u%04x", v);
     out += buf;
 }
