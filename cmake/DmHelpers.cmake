@@ -10,7 +10,7 @@ function(dm_add_test name)
     DM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DM_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Sanitizer builds run several times slower.
   set(timeout 300)
-  if(DM_ASAN)
+  if(DM_ASAN OR DM_TSAN)
     set(timeout 1200)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen" "DM_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_ENV})

@@ -433,7 +433,7 @@ void Scenario::run() {
     });
     // Real-time guard only: a healthy scenario takes a fraction of this
     // (sanitizer builds run several times slower).
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr int kRealLimitS = 300;
 #else
     constexpr int kRealLimitS = 50;

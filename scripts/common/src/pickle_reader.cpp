@@ -48,7 +48,10 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 constexpr int kMaxDepth = 200;
 // Work bound on dict keys and set items: a shared tuple (DUP, memo) is
 // expanded each time it is keyed, so a few bytes could ask for gigabytes.
-constexpr size_t kMaxKeyTextTotal = size_t{16} << 20;
+// Plain keys cost about their own size in the file, so the bound grows with
+// the input: 1 MiB plus 16 bytes of key text per input byte.
+constexpr size_t kKeyTextBase = size_t{1} << 20;
+constexpr size_t kKeyTextPerByte = 16;
 // A calibration table is small; anything larger is not one of ours.
 constexpr size_t kMaxInputSize = size_t{64} << 20;
 
@@ -59,7 +62,7 @@ bool key_text(const Value& v, std::string& out, size_t& budget, int depth = 0) {
     const size_t before = out.size();
     auto charge = [&] {
         size_t used = out.size() - before;
-        if (used > budget) fail("dict keys too large (more than 16 MiB of key data)");
+        if (used > budget) fail("dict keys too large for the size of the data");
         budget -= used;
     };
     if (v.is_none()) { out += 'n'; charge(); return true; }
@@ -82,7 +85,7 @@ bool key_text(const Value& v, std::string& out, size_t& budget, int depth = 0) {
     }
     if (v.is_str() || std::holds_alternative<Bytes>(v.v)) {
         const auto& s = v.is_str() ? std::get<std::string>(v.v) : std::get<Bytes>(v.v).data;
-        if (s.size() > budget) fail("dict keys too large (more than 16 MiB of key data)");
+        if (s.size() > budget) fail("dict keys too large for the size of the data");
         out += v.is_str() ? 's' : 'b'; out += std::to_string(s.size()); out += ':'; out += s;
         charge();
         return true;
@@ -160,7 +163,7 @@ std::unordered_set<const void*> check_shape(const Value& root) {
 
 class Parser {
 public:
-    explicit Parser(std::string_view d) : data_(d) {}
+    explicit Parser(std::string_view d) : data_(d), key_budget_(kKeyTextBase + kKeyTextPerByte * d.size()) {}
 
     Value run() {
         try {
@@ -188,7 +191,7 @@ private:
     // de-duplication rules.
     std::unordered_map<const void*, std::unordered_map<std::string, size_t>> index_;
     std::unordered_set<const void*> sets_;
-    size_t key_budget_ = kMaxKeyTextTotal;
+    size_t key_budget_;
 
     // Empties every container that is not part of the result (`keep`), so
     // cycles and unreachable chains are freed one level at a time.
