@@ -1,6 +1,10 @@
 // Output decoding shared by the runtimes, and the choice of runtime.
 #include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <opencv2/dnn.hpp>
 
@@ -9,10 +13,33 @@
 #include "game_ctrl/torch_detector.h"
 #include "game_ctrl/yolo_decode.h"
 
+int physical_core_count() {
+    // Distinct (package, core) pairs of the online processors; hyper-threads
+    // share a core and add little to a convolution network.
+    std::set<std::pair<std::string, std::string>> cores;
+    for (unsigned cpu = 0; cpu < 4096; ++cpu) {
+        const std::string dir = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
+        std::ifstream pkg(dir + "physical_package_id"), core(dir + "core_id");
+        if (!pkg || !core) {
+            if (cpu >= std::thread::hardware_concurrency()) break;
+            continue;
+        }
+        std::string p, c;
+        pkg >> p;
+        core >> c;
+        cores.emplace(p, c);
+    }
+    if (!cores.empty()) return static_cast<int>(cores.size());
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int default_inference_threads() {
-    unsigned hw = std::thread::hardware_concurrency();
-    if (hw == 0) hw = 4;
-    return static_cast<int>(std::min(8u, hw));
+    // The bot shares the machine with the game and pauses 0.1-1 s between
+    // passes, so CPU per frame matters more than the last milliseconds of
+    // wall time: past four threads a frame costs much more CPU for little
+    // speed (measured on a nano-size network).
+    static const int n = std::clamp(physical_core_count(), 1, 4);
+    return n;
 }
 
 std::vector<Detection> decode_yolo_output(const float* out, int rows, int n,

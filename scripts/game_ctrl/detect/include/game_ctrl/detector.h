@@ -45,9 +45,12 @@ constexpr int kMaxDet = 300;
 
 // The detection model of a data folder: "obj.onnx" on the CPU when cpu_only
 // is set or no CUDA device exists, else "obj.pt" on "cuda:0".
-// threads <= 0 picks min(8, hardware threads). Throws ModelError.
+// threads <= 0 picks default_inference_threads(). Throws ModelError.
 std::unique_ptr<Detector> load_detection_model(const std::string& data_dir, bool cpu_only,
                                                int threads = 0);
 
-// The thread count used when the caller passes threads <= 0.
+// The thread count used when the caller passes threads <= 0: the physical
+// cores, at most 4.
 int default_inference_threads();
+// Physical processor cores (hyper-threads not counted), at least 1.
+int physical_core_count();
