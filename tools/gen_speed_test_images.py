@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the eleven sample pictures of the model speed test.
 
 data/ai_speed_test_images/00.jpg ... 10.jpg: 1280 x 720 synthetic scenes
