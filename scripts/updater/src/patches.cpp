@@ -33,20 +33,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The member's path below its folder, "." parts dropped.
-fs::path member_path(const std::string& name) {
-    fs::path p;
-    size_t start = 0;
-    while (start < name.size()) {
-        auto slash = name.find('/', start);
-        if (slash == std::string::npos) slash = name.size();
-        const std::string part = name.substr(start, slash - start);
-        if (!part.empty() && part != ".") p /= part;
-        start = slash + 1;
-    }
-    return p;
-}
-
 bool exists_no_follow(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
@@ -74,7 +60,7 @@ void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) 
         if (host == 3 && (mode & S_IFMT) == S_IFLNK)
             throw std::runtime_error("refused member in '" + src_file + "': links are not unpacked");
         const bool is_dir = name.back() == '/';
-        const fs::path rel = member_path(name);
+        const fs::path rel = member_relative_path(name);
 
         // Extract into the temporary folder.
         const fs::path extracted = temp / rel;
