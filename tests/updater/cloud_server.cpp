@@ -156,7 +156,8 @@ CloudServer::CloudServer()
                         "application/json");
     });
     srv_->Post(R"(/upload/storage/v1/b/([^/]+)/o)", [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard<std::mutex> lk(mu_);
+        std::unique_lock<std::mutex> lk(mu_);
+        stall_cv_.wait_for(lk, std::chrono::seconds(20), [this] { return !stall_; });
         if (req.get_header_value("Authorization") != std::string("Bearer ") + kToken ||
             req.get_param_value("uploadType") != "media") {
             res.status = 401;
@@ -185,6 +186,7 @@ CloudServer::CloudServer()
 }
 
 CloudServer::~CloudServer() {
+    set_upload_stall(false);
     srv_->stop();
     th_.join();
     std::error_code ec;
@@ -247,6 +249,14 @@ int CloudServer::tokens_refused() const {
 void CloudServer::set_upload_status(int status) {
     std::lock_guard<std::mutex> lk(mu_);
     upload_status_ = status;
+}
+
+void CloudServer::set_upload_stall(bool stall) {
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        stall_ = stall;
+    }
+    stall_cv_.notify_all();
 }
 
 std::vector<double> CloudServer::pauses() const {

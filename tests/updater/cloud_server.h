@@ -4,6 +4,7 @@
 // that checks the RS256 JWT with the test key's public half, and the media
 // upload address, which records what it receives. The CA, the server
 // certificate and the service key are made when the server starts.
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -61,6 +62,8 @@ public:
     int tokens_refused() const;
     // Status of every later upload (200 to accept).
     void set_upload_status(int status);
+    // While set, the upload address reads the request and never answers.
+    void set_upload_stall(bool stall);
 
     // Settings pointing every address here, the work folder given.
     updater::CloudSettings settings(const fs::path& work_dir);
@@ -89,6 +92,8 @@ private:
     int tokens_issued_ = 0;
     int tokens_refused_ = 0;
     int upload_status_ = 200;
+    bool stall_ = false;
+    std::condition_variable stall_cv_;
     std::vector<double> pauses_;
 };
 

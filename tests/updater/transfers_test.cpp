@@ -150,6 +150,24 @@ TEST_F(TransfersTest, UploadFailuresNeverShowTheSecrets) {
     EXPECT_EQ(take_log().find(CloudServer::kToken), std::string::npos);
 }
 
+TEST_F(TransfersTest, StalledUploadEndsWithATimeOut) {
+    auto s = srv_.settings(work_);
+    s.read_timeout_s = 1;
+    s.upload_total_timeout_s = 4;
+    User_upload_download c(s);
+    c.upload_string_to_bucket("warm-up", "X/warm.txt");  // token fetched before the stall
+    srv_.set_upload_stall(true);
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+        c.upload_feedback("nobody answers");
+        ADD_FAILURE() << "no error";
+    } catch (const dmnet::Http_Error& e) {
+        EXPECT_EQ(e.kind(), dmnet::Http_Error::Kind::timeout) << e.what();
+    }
+    srv_.set_upload_stall(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(6));
+}
+
 class DownloadTest : public TransfersTest {
 protected:
     std::vector<std::string> labels_;

@@ -205,6 +205,18 @@ TEST_F(UpdateCheckTest, ManifestSourcesAndTheirFailures) {
     }
 }
 
+TEST_F(UpdateCheckTest, InstallationWithoutAddressesTakesNoUpdates) {
+    auto s = srv_.settings(work_);
+    s.root_url.clear();
+    s.version_proxy_url.clear();
+    const int hits = srv_.hits(srv_.manifest_path());
+    Updater u(s);
+    EXPECT_TRUE(u.check_new_update());
+    EXPECT_FALSE(u.need_to_update);
+    EXPECT_EQ(srv_.hits(srv_.manifest_path()), hits);
+    EXPECT_NE(take_log().find("version manifest addresses are not installed, skip update"), std::string::npos);
+}
+
 TEST_F(UpdateCheckTest, OldestSupportedAndValidVersions) {
     // Oldest supported 2.8.1, valid 2.0.0.
     for (const auto& [version, patchable] : std::vector<std::pair<std::string, bool>>{

@@ -162,6 +162,11 @@ void Updater::remove_exists_patch_dir() const {
 }
 
 bool Updater::check_new_update() {
+    if (root_url.empty() && render_get_GCP_version_url.empty()) {
+        // An installation without the manifest's addresses takes no updates.
+        logger.info("version manifest addresses are not installed, skip update");
+        return true;
+    }
     const std::string A = root_url + "/" + settings_.APP_NAME + "/" + version_ctrl_dir_name + "/" + version_json_name;
     version_dict = user_upload_download->get_dict_from_json(A);
     if (!version_dict) {
