@@ -89,6 +89,14 @@ TEST_F(PatchesTest, RefusesMembersThatWouldLeaveTheirFolderOrDoNotFit) {
         EXPECT_FALSE(fs::is_symlink(dir / "app_patch_1" / "link"));
         EXPECT_FALSE(fs::is_symlink(dir / "zip_temp" / "link"));
     }
+    {
+        SCOPED_TRACE("a patch folder that is a link");
+        fs::create_directories(work_ / "outside");
+        fs::create_directory_symlink(work_ / "outside", work_ / "app_patch_8");
+        make_zip(work_ / "ok.zip", {{"f.txt", "x"}});
+        EXPECT_ANY_THROW(make().my_unzip("ok.zip", "app_patch_8/"));
+        EXPECT_TRUE(fs::is_empty(work_ / "outside"));
+    }
     write_file(work_ / "junk.zip", "not a zip");
     EXPECT_ANY_THROW(make().my_unzip("junk.zip", "app_patch_1/"));
 }

@@ -42,6 +42,10 @@ bool exists_no_follow(const fs::path& p) {
 
 void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) const {
     const fs::path temp = local(kTempDir);
+    // Both folders are written below: never through a link.
+    for (const auto& p : {temp.parent_path(), local(dst_dir).parent_path()}) {
+        if (fs::is_symlink(p)) throw std::runtime_error("'" + p.filename().string() + "' is a link, not a folder");
+    }
     std::unique_ptr<void, Unz_Closer> zip(unzOpen64(local(src_file).string().c_str()));
     if (!zip) throw std::runtime_error("'" + src_file + "' is not a readable zip archive");
     unzFile uf = static_cast<unzFile>(zip.get());
