@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "app_settings/app_settings.h"
+#include "sub_widget/hover_theme.h"
+
+namespace Settings = sub_widget::hover_theme;
 #include "sub_widget/animations.h"
 
 namespace {
