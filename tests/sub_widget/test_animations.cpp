@@ -7,9 +7,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "sub_widget/hover_theme.h"
+#include "app_settings/app_settings.h"
 
-namespace Settings = sub_widget::hover_theme;
 #include "sub_widget/animations.h"
 
 namespace {

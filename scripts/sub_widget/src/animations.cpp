@@ -6,9 +6,8 @@
 #include <QMetaObject>
 #include <QPushButton>
 
-#include "sub_widget/hover_theme.h"
+#include "app_settings/app_settings.h"
 
-namespace theme = sub_widget::hover_theme;
 
 QString rewrite_background_color(const QString& sheet, const QColor& color) {
     static const QString key = QStringLiteral("background-color");
@@ -48,13 +47,13 @@ void run_hover(QEvent* event, QWidget* w, QPointer<QVariantAnimation>& hover, QP
     const bool enter = event->type() == QEvent::Enter;
     if (!enter && event->type() != QEvent::Leave) return;
     QPointer<QVariantAnimation>& opposite = enter ? leave : hover;
-    QColor now_color = enter ? theme::BTN_BG_COLOR : theme::BTN_HOVER_COLOR;
+    QColor now_color = enter ? Settings::BTN_BG_COLOR : Settings::BTN_HOVER_COLOR;
     if (opposite) {
         now_color = opposite->currentValue().value<QColor>();
         opposite->stop();
     }
-    const QColor end = enter ? theme::BTN_HOVER_COLOR : theme::BTN_BG_COLOR;
-    QVariantAnimation* anim = start_colour_fade(w, now_color, end, theme::HOVER_ANIMATION_TIME);
+    const QColor end = enter ? Settings::BTN_HOVER_COLOR : Settings::BTN_BG_COLOR;
+    QVariantAnimation* anim = start_colour_fade(w, now_color, end, Settings::HOVER_ANIMATION_TIME);
     (enter ? hover : leave) = anim;
 }
 
@@ -133,7 +132,7 @@ void Hover_Colour_Fade::run_animation(QEvent* event) { run_hover(event, widget_,
 My_Animation::My_Animation(QPushButton* b) : Hover_Colour_Fade(b), btn(b) {
     const QString sheet = btn->styleSheet();
     if (!sheet.contains(QStringLiteral("background-color")))
-        btn->setStyleSheet(sheet + QStringLiteral("background-color: ") + theme::BTN_BG_COLOR.name() +
+        btn->setStyleSheet(sheet + QStringLiteral("background-color: ") + Settings::BTN_BG_COLOR.name() +
                            QLatin1Char(';'));
 }
 
