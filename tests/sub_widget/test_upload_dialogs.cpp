@@ -229,3 +229,37 @@ TEST_F(UploadDialogTest, ErrorLogWorkerWithoutModeEndsWithError) {
               net);
     delete d;
 }
+
+TEST_F(UploadDialogTest, ErrorReportFolderModeUploadsTheChosenFolder) {
+    // The selector offers no item for this mode; a third item reaches it.
+    fs::create_directories(work_dir() / "detect_error_img" / "f1");
+    std::ofstream(work_dir() / "detect_error_img" / "f1" / "a.jpg") << "jpg";
+    Send_App_Log* d = open<Send_App_Log>();
+    d->model->todos = {{false, "detect_error_img/f1"}, {true, "other"}};
+    Q_EMIT d->model->layoutChanged();
+    d->comboBox_mode->addItem("images");
+    d->comboBox_mode->setCurrentIndex(2);
+    EXPECT_FALSE(d->todoView->isHidden());
+
+    d->btn_send_clicked();   // nothing selected
+    EXPECT_TRUE(log_has(mark, "Send_App_Log|INFO|請至少選一個"));
+    EXPECT_TRUE(boxes.empty());
+
+    d->todoView->setCurrentIndex(d->model->index(0));
+    const size_t before = server().uploads().size();
+    {
+        auto drv = driver(Act::Ok);
+        d->btn_send_clicked();
+    }
+    ASSERT_EQ(server().uploads().size(), before + 1);
+    const std::string name = server().uploads().back().name;
+    EXPECT_EQ(name.rfind("DUSKMERE/detect_error/abc_1", 0), 0u) << name;
+    EXPECT_NE(name.find("f1/a.jpg"), std::string::npos) << name;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kThanks);
+    EXPECT_EQ(d->model->todos, (std::vector<TodoModel::Row>{{true, "other"}}));
+    EXPECT_EQ(d->comboBox_mode->currentIndex(), 0);
+    EXPECT_TRUE(d->todoView->isHidden());
+    delete d;
+    fs::remove_all(work_dir() / "detect_error_img");
+}
