@@ -27,6 +27,7 @@
 #include "common/identity.h"
 #include "common/logging.h"
 #include "game_variables/install_settings.h"
+#include "game_variables/loading_close_flag.h"
 #include "game_variables/shared_value.h"
 #include "game_variables/static_tables.h"
 
@@ -102,7 +103,10 @@ public:
     std::atomic<bool> loading_popup_forced_cancel{false};
     std::atomic<bool> loading_success_flag{false};
     std::atomic<bool> loading_error_flag{false};
-    std::atomic<bool> loading_close_flag{false};
+    Loading_Close_Flag loading_close_flag;
+    std::atomic<bool> loading_popup_done{false};
+    // Answer of the read-from-file question (1 yes, 0 no); -1 until answered.
+    std::atomic<int> read_from_file{-1};
     SharedValue<ImagePtr> img_cv2;
     SharedValue<ImagePtr> img_cv2_HP;
     std::optional<WindowHandle> game_win_hwnd;   // game-loop thread only
