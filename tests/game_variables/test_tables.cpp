@@ -160,6 +160,16 @@ TEST(Tables, InstallationSettings) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()).find("SECRET"), std::string::npos) << e.what();
     }
+
+    // The inference thread count: a whole number from 0 (automatic) to 64.
+    EXPECT_EQ(sample.inference_threads, 0);
+    spit(w.data() / "install_settings.json", R"({"inference_threads": 2})");
+    EXPECT_EQ(read_install_settings(w.data() / "install_settings.json").inference_threads, 2);
+    for (const char* bad : {R"({"inference_threads": -1})", R"({"inference_threads": 65})",
+                            R"({"inference_threads": "4"})", R"({"inference_threads": 1.5})"}) {
+        spit(w.data() / "install_settings.json", bad);
+        EXPECT_THROW(read_install_settings(w.data() / "install_settings.json"), std::runtime_error) << bad;
+    }
 }
 
 TEST(Tables, ProcessObjectIsCreatedOnce) {

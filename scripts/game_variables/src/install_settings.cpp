@@ -37,5 +37,11 @@ InstallSettings read_install_settings(const std::filesystem::path& file) {
     take("storage_base_url", s.storage_base_url);
     take("version_proxy_url", s.version_proxy_url);
     take("product_page_url", s.product_page_url);
+    if (auto it = j.find("inference_threads"); it != j.end() && !it->is_null()) {
+        if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > 64)
+            throw std::runtime_error("installation settings '" + file.string() +
+                                     "': 'inference_threads' is not a whole number from 0 to 64");
+        s.inference_threads = it->get<int>();
+    }
     return s;
 }

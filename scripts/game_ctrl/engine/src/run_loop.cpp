@@ -67,7 +67,7 @@ void Game_Ctrl::load_models() {
 
     const std::filesystem::path data_dir = vars.work_dir / "data";
     const bool cpu_only = identity::build_switch(&identity::Tamsell::CPU_ONLY, true);
-    if (!detector) detector = load_detection_model(data_dir.string(), cpu_only);
+    if (!detector) detector = load_detection_model(data_dir.string(), cpu_only, vars.install_settings.inference_threads);
     device_str = detector->device();
     if (!digit_reader) digit_reader = std::make_shared<DigitReader>((data_dir / "digit.pt").string(), device_str);
     cls_map_list = detector->class_names();

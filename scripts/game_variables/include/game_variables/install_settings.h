@@ -13,9 +13,12 @@ struct InstallSettings {
     std::string storage_base_url;
     std::string version_proxy_url;
     std::string product_page_url;
+    // Threads of the detection model; 0 picks the physical cores, at most 4.
+    int inference_threads = 0;
 };
 
 // Missing file: every field empty (telegram_api_base keeps its default).
-// A file that is not a JSON object of strings: std::runtime_error naming the
-// file and the key, never quoting a value.
+// A file that is not a JSON object of strings (and an integer
+// "inference_threads" from 0 to 64): std::runtime_error naming the file and
+// the key, never quoting a value.
 InstallSettings read_install_settings(const std::filesystem::path& file);
