@@ -7,7 +7,6 @@ Needs python3-pil. Output, relative to the repository root:
   data/images/<map>.png           one 1280 x 720 picture per calibrated map
                                   (the names of data/pickle/*.pkl; Private
                                   server maps end in "_private")
-  data/images/TP.png, Base.png, Blue.png, White.png   quick-slot item icons
 
 The pictures are placeholders: a flat background per battlefield (dungeons
 darker), a few flat "terrain" shapes, a light frame where the editor accepts
@@ -79,27 +78,6 @@ def map_picture(name, path):
     img.quantize(colors=16).save(path, optimize=True)
 
 
-ICONS = {
-    "TP": ((60, 110, 200), "TP"),
-    "Base": ((200, 150, 50), "B"),
-    "Blue": ((40, 80, 220), "M"),
-    "White": ((225, 225, 225), "H"),
-}
-
-
-def icon(kind, path, size=40):
-    colour, letter = ICONS[kind]
-    img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
-    d.rounded_rectangle((2, 2, size - 3, size - 3), radius=7, fill=colour, outline=(20, 20, 20), width=2)
-    f = font(18)
-    box = d.textbbox((0, 0), letter, font=f)
-    ink = (20, 20, 20) if kind == "White" else (250, 250, 250)
-    d.text(((size - (box[2] - box[0])) // 2 - box[0], (size - (box[3] - box[1])) // 2 - box[1]), letter,
-           font=f, fill=ink)
-    img.save(path, optimize=True)
-
-
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     images = os.path.join(root, "data", "images")
@@ -107,9 +85,7 @@ def main():
     names = sorted(f[:-4] for f in os.listdir(os.path.join(root, "data", "pickle")) if f.endswith(".pkl"))
     for name in names:
         map_picture(name, os.path.join(images, name + ".png"))
-    for kind in ICONS:
-        icon(kind, os.path.join(images, kind + ".png"))
-    print("wrote %d map pictures and %d icons to %s" % (len(names), len(ICONS), images))
+    print("wrote %d map pictures to %s" % (len(names), images))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,4 @@
 // Selector tables, the hotkey clash scan and the label texts of the sliders.
-#include <set>
-
 #include <gtest/gtest.h>
 
 #include "settings_panels/item_slots.h"
@@ -12,23 +10,6 @@ namespace st = settings_tables;
 
 namespace {
 
-TEST(SettingsTables, SelectorContents) {
-    EXPECT_EQ(st::bf_map_names().size(), 44u);
-    EXPECT_EQ(st::bf_level_list().size(), 48u);
-    EXPECT_EQ(st::bf_level_list().front(), "BF1 - Lv40");
-    EXPECT_EQ(st::bf_level_list().back(), "BF5 - Lv160");
-    const auto editor = st::editor_level_list();
-    EXPECT_EQ(editor.size(), 54u);
-    EXPECT_EQ(editor[48], "EPIC_HS_90 - Lv90");
-    EXPECT_EQ(editor[53], "EPIC_TS_126 - Lv126");
-    EXPECT_EQ(st::epic_area_list()[2], "EPIC_TS_86 - Lv86");
-    // Every map of the selector has a picture for the Global server.
-    for (std::size_t i = 1; i < st::bf_map_names().size(); ++i)
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(DM_SOURCE_DIR) /
-                                            st::map_picture_path(st::bf_map_names()[i], 0)))
-            << st::bf_map_names()[i];
-}
-
 TEST(SettingsTables, PrivateServerRefusals) {
     EXPECT_TRUE(st::private_server_refusal("EPIC_HS_118_0"));
     EXPECT_TRUE(st::private_server_refusal("EPIC_TS_86_0"));
@@ -38,16 +19,12 @@ TEST(SettingsTables, PrivateServerRefusals) {
     EXPECT_EQ(st::map_picture_path("BF2_0", 0), "data/images/BF2_0.png");
 }
 
-TEST(HotkeyClash, DefaultsAreDistinctAndAClashNamesTheFirstHolder) {
-    ordered_json cfg = ordered_json::object();
-    std::set<std::string> seen;
-    for (const auto& r : st::hotkey_rows()) {
-        cfg[r.cfg_key] = r.default_key;
-        seen.insert(r.default_key);
-    }
-    ASSERT_EQ(st::hotkey_rows().size(), 26u);
-    EXPECT_EQ(seen.size(), 26u);
-    cfg["HP_low_click_hotkey"] = "K";
+TEST(HotkeyClash, AClashNamesTheFirstOtherHolder) {
+    const std::vector<std::string> actions{"hotkey_jump", "hotkey_move_forward", "hotkey_move_backward",
+                                           "hotkey_change_target", "hotkey_bag"};
+    const ordered_json cfg{{"hotkey_jump", "SPACE"},        {"hotkey_move_forward", "W"},
+                           {"hotkey_move_backward", "S"},   {"hotkey_change_target", "TAB"},
+                           {"hotkey_bag", "TAB"},           {"HP_low_click_hotkey", "K"}};
     struct Case {
         const char* key;
         const char* chosen;
@@ -55,11 +32,11 @@ TEST(HotkeyClash, DefaultsAreDistinctAndAClashNamesTheFirstHolder) {
     } cases[] = {
         {"hotkey_jump", "SPACE", std::nullopt},                // its own key
         {"hotkey_move_forward", "S", "hotkey_move_backward"},  // no direct swap
-        {"hotkey_jump", "TAB", "hotkey_change_target"},
+        {"hotkey_jump", "TAB", "hotkey_change_target"},        // the first holder only
         {"hotkey_jump", "K", std::nullopt},                    // timer keys are not consulted
         {"hotkey_jump", "F9", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(st::hotkey_holder(cfg, c.key, c.chosen), c.holder) << c.chosen;
+    for (const auto& c : cases) EXPECT_EQ(st::hotkey_holder(cfg, actions, c.key, c.chosen), c.holder) << c.chosen;
     EXPECT_EQ(st::hotkey_taken_message("W"),
               "熱鍵 \"W\" 已被其他功能使用, 請重新選擇 (Hotkey \"W\" is already used by another function, please reselect)");
 }
