@@ -417,6 +417,35 @@ TEST_F(Window, SliderLabelsInBothLanguages) {
     EXPECT_EQ(cfg("delay_start_sec"), 90);
 }
 
+TEST_F(Window, SpeedTestOnlyWhenStoppedAndBackgroundModeWarns) {
+    vars->start_flag = true;
+    ui->btn_ai_speed_test->click();
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"請先 停止掛機, 再按此按鈕"});
+    EXPECT_FALSE(vars->ai_speed_test_start.load());
+    vars->start_flag = false;
+    bool raised_while_open = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        raised_while_open = vars->ai_speed_test_start.load();
+        for (auto* b : dialog->findChildren<QPushButton*>()) b->click();
+    });
+    closer.start(5);
+    ui->btn_ai_speed_test->click();
+    EXPECT_TRUE(raised_while_open);
+    EXPECT_FALSE(vars->ai_speed_test_start.load());
+
+    ui->checkBox_is_bg_mode->click();
+    EXPECT_EQ(cfg("is_bg_mode"), true);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].first, "WARNING");
+    boxes->shown.clear();
+    ui->checkBox_is_bg_mode->click();
+    EXPECT_EQ(cfg("is_bg_mode"), false);
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
 // ------------------------------------------------------------ Telegram test
 
 // The engine's test worker on a thread, sending to a loopback Bot API.
