@@ -61,15 +61,6 @@ protected:
         root = ::mkdtemp(tmpl);
         fs::copy(fs::path(DM_SOURCE_DIR) / "data", root / "data", fs::copy_options::recursive);
         fs::remove(root / "data" / "cfg.json");
-        // Pictures the window's construction reads: the layout's artwork and
-        // one busy-animation frame, where the data folder lacks them.
-        const fs::path art = fs::path(DM_SOURCE_DIR) / "scripts" / "ui_main" / "data";
-        for (const char* sub : {"images", "icons"})
-            fs::copy(art / sub, root / "data" / sub, fs::copy_options::recursive | fs::copy_options::skip_existing);
-        if (!fs::exists(root / "data" / "images" / "loading_50")) {
-            fs::create_directories(root / "data" / "images" / "loading_50");
-            fs::copy_file(art / "images" / "HP_0.png", root / "data" / "images" / "loading_50" / "000.png");
-        }
         vars = std::make_unique<Variables>(root, ids());
         boxes = std::make_shared<Recorded_Boxes>();
         UIFunctionsDeps deps;
