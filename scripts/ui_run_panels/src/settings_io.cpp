@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -132,6 +133,27 @@ void apply_language(PanelContext& ctx, bool zh) {
                 break;
         }
     }
+}
+
+LanguageButton::LanguageButton(PanelContext& ctx, QAbstractButton* button) : ctx_(ctx), button_(button) {
+    timer_.setInterval(1000);
+    QObject::connect(&timer_, &QTimer::timeout, button_, [this] { timeout(); });
+}
+
+void LanguageButton::clicked() {
+    button_->setEnabled(false);
+    button_->setIcon(QIcon(QString::fromStdString(ctx_.vars->abs_path("data/icons/check.png").string())));
+    const ui_tables::LanguageToggle t = ui_tables::toggle_language(ctx_.zh() ? "zh-TW" : "en-US");
+    ctx_.vars->cfg_set("now_language", t.new_language);
+    apply_language(ctx_, !t.to_english);
+    ctx_.message_box(qs(t.title), qs(t.message));
+    timer_.start();
+}
+
+void LanguageButton::timeout() {
+    timer_.stop();
+    button_->setIcon(QIcon(QString::fromStdString(ctx_.vars->abs_path("data/icons/translate.png").string())));
+    button_->setEnabled(true);
 }
 
 }  // namespace ui_panels

@@ -110,6 +110,7 @@ std::optional<long long> whole(const Json& v) {
 }
 
 std::string type_name(const Json& v) {
+    if (v.is_number_float()) return "a fraction";
     return v.type_name();
 }
 

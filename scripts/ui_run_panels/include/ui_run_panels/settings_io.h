@@ -3,7 +3,11 @@
 // applying one interface language, each a walk over one table of dm_ui_tables.
 #include <string>
 
+#include <QTimer>
+
 #include "ui_run_panels/panel_context.h"
+
+class QAbstractButton;
 
 namespace ui_panels {
 
@@ -23,5 +27,21 @@ void save_widgets_to_cfg(PanelContext& ctx, const std::string& version);
 // Writes one language's texts into the widgets of the language table and
 // has the value labels re-rendered by their handlers.
 void apply_language(PanelContext& ctx, bool zh);
+
+// The language button: a press flips now_language, applies it, confirms it in
+// the information box and keeps the button locked (disabled, check icon)
+// until 1000 ms after the box was closed.
+class LanguageButton {
+public:
+    LanguageButton(PanelContext& ctx, QAbstractButton* button);
+    void clicked();  // btn_translate_clicked
+    void timeout();  // translate_timer_timeout
+    QTimer& timer() { return timer_; }
+
+private:
+    PanelContext& ctx_;
+    QAbstractButton* button_;
+    QTimer timer_;
+};
 
 }  // namespace ui_panels
