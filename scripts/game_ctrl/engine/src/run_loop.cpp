@@ -128,6 +128,8 @@ void Game_Ctrl::run_model() {
                 if (!accepted) {
                     const double span = clock->now() - start_game_time;
                     if (span < kRefusedMinSpan) clock->sleep(kRefusedMinSpan - span);
+                    // The pop-up over a refused start reports it as such.
+                    vars.loading_error_flag = true;
                     vars.loading_close_flag = true;
                     vars.start_flag = false;
                     clock->sleep(kAfterFailurePause);

@@ -31,6 +31,27 @@
 #include "game_variables/static_tables.h"
 
 using ImagePtr = std::shared_ptr<const cv::Mat>;
+
+// A flag shared between threads that also counts how often it was raised
+// (set true), so a reader can tell a raise that came after a mark of its own.
+class RaiseCountingFlag {
+public:
+    bool load() const { return v_.load(); }
+    void store(bool b) {
+        if (b) raises_.fetch_add(1);
+        v_.store(b);
+    }
+    RaiseCountingFlag& operator=(bool b) {
+        store(b);
+        return *this;
+    }
+    operator bool() const { return load(); }  // NOLINT
+    std::uint64_t raises() const { return raises_.load(); }
+
+private:
+    std::atomic<bool> v_{false};
+    std::atomic<std::uint64_t> raises_{0};
+};
 using WindowHandle = std::int64_t;
 
 class Variables {
@@ -63,7 +84,7 @@ public:
     // ---- settings (guarded; see cfg_* below)
     nlohmann::ordered_json now_default_cfg;        // set by post_load_cfg
     std::vector<std::string> item_combobox_list;   // set by post_load_cfg
-    std::string reset_cfg_data_msg;                // migration notice, or empty
+    std::string reset_cfg_data_msg;                // migration notice (or the kept-aside notice), or empty
 
     // ---- fixed tables
     std::vector<std::pair<std::string, int>> VK_CODES;   // insertion-ordered
@@ -102,11 +123,20 @@ public:
     SharedValue<std::string> USER_NAME;
     std::atomic<std::int64_t> loading_cancel_thread_id{0};
     std::vector<cv::Mat> loading_frame_30;   // GUI thread only
-    std::vector<cv::Mat> loading_frame_50;   // GUI thread only
+    // Busy-animation frames as their encoded file bytes, in file-name order
+    // (filled once by the main window; GUI thread only).
+    std::vector<std::string> loading_frame_50;
     std::atomic<bool> loading_popup_forced_cancel{false};
     std::atomic<bool> loading_success_flag{false};
     std::atomic<bool> loading_error_flag{false};
-    std::atomic<bool> loading_close_flag{false};
+    RaiseCountingFlag loading_close_flag;
+    // loading_close_flag.raises() when the last busy pop-up was requested:
+    // a raise counted after this mark closes that pop-up, even when it comes
+    // before the pop-up exists.
+    std::atomic<std::uint64_t> loading_popup_request_mark{0};
+    std::atomic<bool> loading_popup_done{false};
+    // How the last information box was closed: "Ok" or "GG" ("" while waiting).
+    SharedValue<std::string> wait_trigger_QMessageBox;
     SharedValue<ImagePtr> img_cv2;
     SharedValue<ImagePtr> img_cv2_HP;
     std::optional<WindowHandle> game_win_hwnd;   // game-loop thread only
@@ -163,6 +193,7 @@ private:
     std::string keep_aside(const std::filesystem::path& file);
     void run_migrations(const nlohmann::ordered_json& delete_dict);
 
+    std::string kept_aside_notice_;  // set by load_cfg when an unusable file was kept aside
     mutable std::mutex cfg_mu_;
     nlohmann::ordered_json cfg_ = nlohmann::ordered_json::object();
     std::string version_;

@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""Writes the frames of the busy pop-up's animation.
+
+    tools/gen_busy_frames.py [repo_root]
+
+Output (committed; the build needs no Python):
+  data/images/loading_50/000.png ... 139.png   110 x 110, transparent
+    000-059  waiting: a ring of dots turning
+    060-099  success: the ring turns green and a tick is drawn
+    100-139  failure: the ring turns red and a cross is drawn
+The pop-up shows them in file-name order. Needs Debian's python3-pil.
+"""
+import math
+import os
+import sys
+
+from PIL import Image, ImageDraw
+
+SIZE = 110
+SS = 4
+DIM = (90, 96, 110, 255)
+ACCENT = (189, 147, 249, 255)
+GREEN = (110, 200, 85, 255)
+RED = (235, 90, 135, 255)
+
+
+def ring(draw, phase, colour, lit=5):
+    c = SIZE * SS / 2
+    r, dot = 36 * SS, 6 * SS
+    for k in range(12):
+        ang = 2 * math.pi * k / 12 - math.pi / 2
+        x, y = c + r * math.cos(ang), c + r * math.sin(ang)
+        age = (phase - k) % 12
+        w = max(0.0, 1.0 - age / lit) if age < lit else 0.0
+        col = tuple(int(d + (a - d) * w) for a, d in zip(colour, DIM))
+        draw.ellipse((x - dot, y - dot, x + dot, y + dot), fill=col)
+
+
+def frame(kind, t):
+    im = Image.new("RGBA", (SIZE * SS, SIZE * SS), (0, 0, 0, 0))
+    d = ImageDraw.Draw(im)
+    if kind == "wait":
+        ring(d, t % 12, ACCENT)
+    else:
+        colour = GREEN if kind == "ok" else RED
+        ring(d, 12, colour, lit=13)
+        p = min(1.0, t / 30)
+        c = SIZE * SS / 2
+        w = 6 * SS
+        if kind == "ok":
+            a, b, e = (c - 16 * SS, c), (c - 4 * SS, c + 12 * SS), (c + 18 * SS, c - 14 * SS)
+            if p <= 0.4:
+                q = p / 0.4
+                d.line([a, (a[0] + (b[0] - a[0]) * q, a[1] + (b[1] - a[1]) * q)], fill=colour, width=w)
+            else:
+                q = (p - 0.4) / 0.6
+                d.line([a, b, (b[0] + (e[0] - b[0]) * q, b[1] + (e[1] - b[1]) * q)], fill=colour, width=w)
+        else:
+            s = 14 * SS * p
+            d.line([(c - s, c - s), (c + s, c + s)], fill=colour, width=w)
+            d.line([(c - s, c + s), (c + s, c - s)], fill=colour, width=w)
+    return im.resize((SIZE, SIZE), Image.LANCZOS)
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    out = os.path.join(root, "data", "images", "loading_50")
+    os.makedirs(out, exist_ok=True)
+    frames = [frame("wait", i) for i in range(60)]
+    frames += [frame("ok", i) for i in range(40)]
+    frames += [frame("err", i) for i in range(40)]
+    for i, im in enumerate(frames):
+        # A small palette keeps the 140 files small on disk.
+        im.quantize(colors=32, method=Image.Quantize.FASTOCTREE).save(os.path.join(out, "%03d.png" % i),
+                                                                      optimize=True)
+
+
+if __name__ == "__main__":
+    main()
