@@ -4,7 +4,9 @@
 
 namespace ui_run_test {
 
-PanelHarness::PanelHarness(Variables& vars, platform::WindowSystem& windows) : w(vars) {
+PanelHarness::PanelHarness(Variables& vars, platform::WindowSystem& windows,
+                           const std::function<void(ui_panels::RunPanelsDeps&)>& tweak)
+    : w(vars) {
     ui_panels::RunPanelsDeps d;
     d.ctx = w.ctx();
     d.windows = std::shared_ptr<platform::WindowSystem>(&windows, [](platform::WindowSystem*) {});
@@ -15,6 +17,7 @@ PanelHarness::PanelHarness(Variables& vars, platform::WindowSystem& windows) : w
         opened.push_back(url);
         return true;
     };
+    if (tweak) tweak(d);
     p = std::make_unique<ui_panels::RunPanels>(std::move(d));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // RunPanels on the real layout, bound to a state object and a window system;
 // boxes and opened addresses are recorded.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ namespace ui_run_test {
 
 class PanelHarness {
 public:
-    PanelHarness(Variables& vars, platform::WindowSystem& windows);
+    PanelHarness(Variables& vars, platform::WindowSystem& windows,
+                 const std::function<void(ui_panels::RunPanelsDeps&)>& tweak = {});
 
     MainWindowFixture w;
     std::vector<std::string> notices;  // texts of the "提示" boxes of a stop with a reason
