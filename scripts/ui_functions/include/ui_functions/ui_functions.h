@@ -27,6 +27,7 @@
 #include "common/logging.h"
 
 class Ui_MainWindow;
+class UIFunctions;
 class My_Animation;
 class Opne_Close_Animation;
 class Version_Log;
@@ -48,6 +49,15 @@ class QResizeEvent;
 class QSizeGrip;
 class QTimer;
 class QWheelEvent;
+class QUrl;
+namespace platform {
+class WindowSystem;
+}
+namespace ui_panels {
+struct PanelContext;
+class RunPanels;
+class LanguageButton;
+}  // namespace ui_panels
 
 // What the window is built with. Every field has a working default: the
 // process-wide state object, the toolkit's message boxes, a fresh view for
@@ -57,6 +67,19 @@ struct UIFunctionsDeps {
     std::shared_ptr<MessageService> messages;
     std::shared_ptr<MainAppView> main_app;
     std::function<void(double seconds)> sleep;
+    // The desktop's windows for the game-window selectors (default: the X11
+    // desktop, opened at first use).
+    std::shared_ptr<platform::WindowSystem> windows;
+    // Opens a local file or an address with the desktop's handler (default:
+    // the Qt desktop services).
+    std::function<bool(const QUrl&)> open_url;
+    // The version manifest's address (default: from the installation
+    // settings' manifest address, APP_NAME and the update folder).
+    std::function<std::string()> version_manifest_url;
+    // The feedback and error-report dialogs, run modally (default: none yet;
+    // the press is logged).
+    std::function<void(UIFunctions&)> run_feedback_dialog;
+    std::function<void(UIFunctions&)> run_send_app_log_dialog;
 };
 
 class UIFunctions : public QMainWindow {
@@ -370,4 +393,19 @@ private:
     std::unique_ptr<QIntValidator> delay_min_validator_;
     std::unique_ptr<QIntValidator> delay_sec_validator_;
     QObject* wheel_router_ = nullptr;
+
+    // Settings persistence, language switch, run control and status panels
+    // (built at first use, once the layout stands).
+    ui_panels::PanelContext& panel_context();
+    ui_panels::RunPanels& run_panels();
+    ui_panels::LanguageButton& language_button();
+    void call_settings_handler(const std::string& name, std::optional<int> value);
+    std::shared_ptr<platform::WindowSystem> windows_;
+    std::function<bool(const QUrl&)> open_url_;
+    std::function<std::string()> version_manifest_url_;
+    std::function<void(UIFunctions&)> run_feedback_dialog_;
+    std::function<void(UIFunctions&)> run_send_app_log_dialog_;
+    std::shared_ptr<ui_panels::PanelContext> panel_ctx_;
+    std::shared_ptr<ui_panels::RunPanels> run_panels_;
+    std::shared_ptr<ui_panels::LanguageButton> language_button_;
 };
