@@ -4,6 +4,7 @@
 // the Telegram test button against a loopback server.
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <QAbstractButton>
@@ -61,6 +62,11 @@ protected:
         root = ::mkdtemp(tmpl);
         fs::copy(fs::path(DM_SOURCE_DIR) / "data", root / "data", fs::copy_options::recursive);
         fs::remove(root / "data" / "cfg.json");
+        if (!stored().empty()) {
+            ordered_json file = stored();
+            file["version"] = ids().VERSION;
+            std::ofstream(root / "data" / "cfg.json") << file.dump(2);
+        }
         vars = std::make_unique<Variables>(root, ids());
         boxes = std::make_shared<Recorded_Boxes>();
         UIFunctionsDeps deps;
@@ -69,9 +75,11 @@ protected:
         deps.sleep = [](double) {};
         win = std::make_unique<UIFunctions>(deps);
         win->later_init();
-        boxes->shown.clear();
+        start_boxes = box_texts();
         ui = win->ui.get();
     }
+    // Settings in the file before the window starts (none: defaults only).
+    virtual ordered_json stored() { return ordered_json::object(); }
     void TearDown() override {
         win.reset();
         vars.reset();
@@ -100,6 +108,7 @@ protected:
     QColor pixel(QPoint p) { return ui->label_bf_map_img->pixmap().toImage().pixelColor(p); }
 
     fs::path root;
+    std::vector<std::string> start_boxes;
     std::unique_ptr<Variables> vars;
     std::shared_ptr<Recorded_Boxes> boxes;
     std::unique_ptr<UIFunctions> win;
@@ -435,6 +444,41 @@ TEST_F(Window, SpeedTestOnlyWhenStoppedAndBackgroundModeWarns) {
     ui->checkBox_is_bg_mode->click();
     EXPECT_EQ(cfg("is_bg_mode"), false);
     EXPECT_TRUE(boxes->shown.empty());
+}
+
+// What the start-up leaves in the widgets after the stored settings went
+// through the handlers.
+class Started : public Window {
+protected:
+    ordered_json stored() override {
+        return {{"is_bf_farm", true},
+                {"is_quellspire_farm", false},
+                {"is_EPIC_farm", true},
+                {"escape_method", 0},
+                {"is_search_zuve", true},
+                {"fixed_interval_click_num_time", 0},
+                {"is_fixed_interval_click_num_2", false},
+                {"is_delay_start", false},
+                {"item_dict", {{"Base", "expanded_1"}}},
+                {"bf_map_points", {{"BF1 - Lv40", {pt("BF1_0_0", 300, 300), pt("BF1_1", 300, 300)}}}}};
+    }
+};
+
+TEST_F(Started, StoredSettingsReachTheWidgetsThroughTheHandlers) {
+    EXPECT_FALSE(ui->checkBox_bf_farm->isChecked());
+    EXPECT_EQ(cfg("is_bf_farm"), false);
+    EXPECT_TRUE(ui->checkBox_EPIC_farm->isChecked());
+    EXPECT_EQ(cfg("escape_method"), 1);
+    EXPECT_EQ(ui->comboBox_escape_method->currentIndex(), 1);
+    EXPECT_EQ(start_boxes, std::vector<std::string>{"激戰尋王功能目前無法使用, 請勿勾選此功能"});
+    EXPECT_TRUE(ui->comboBox_zuve_dist->isEnabled());
+    EXPECT_EQ(ui->label_fixed_interval_click_num->text(), QString::fromUtf8("每 1 秒 :"));
+    EXPECT_FALSE(ui->slider_fixed_interval_click_num_2->isEnabled());
+    EXPECT_FALSE(ui->lineEdit_delay_start_min->isEnabled());
+    EXPECT_EQ(ui->comboBox_expanded_1->currentText(), "Base");
+    EXPECT_FALSE(ui->label_img_expanded_1->pixmap().isNull());
+    EXPECT_EQ(cfg("item_dict"), (ordered_json{{"Base", "expanded_1"}}));
+    EXPECT_EQ(ui->label_bf_farm_total_num->text(), QString::fromUtf8("共 2 個"));
 }
 
 // ------------------------------------------------------------ Telegram test
