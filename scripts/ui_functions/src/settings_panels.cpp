@@ -210,11 +210,14 @@ void UIFunctions::btn_telegram_test_clicked() {
         telegram_test_timer->deleteLater();
         telegram_test_timer = nullptr;
     }
+    // The count is set before the request is raised: the test worker may
+    // answer a refused or failed test (count 0) at once, and that answer
+    // must not be overwritten.
+    vars().telegram_test_remaining_time = 60;
     vars().light_func_start_flag = true;
     ui->btn_telegram_test->setEnabled(false);
     telegram_test_timer = new QTimer(this);
     QObject::connect(telegram_test_timer, &QTimer::timeout, this, [this] { telegram_test_timer_timeout(); });
-    vars().telegram_test_remaining_time = 60;
     telegram_test_timer->start(1000);
 }
 
