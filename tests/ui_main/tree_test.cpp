@@ -322,6 +322,30 @@ TEST(MainWindowTree, EveryWidgetHasItsNameClassAndParent)
     EXPECT_EQ(built().window.centralWidget(), built().ui.styleSheet);
 }
 
+TEST(MainWindowTree, SiblingsInCreationOrder)
+{
+    // Creation order decides which of two overlapping siblings is drawn on top
+    // and the default focus order (the quick-slot selectors take focus as
+    // comboBox_2, _6, _1, _5, _8, _7, _4, _3); kTree lists it.
+    QHash<QObject*, int> last;
+    for (const TreeRow& r : kTree) {
+        QObject* o = find(r.name);
+        ASSERT_NE(o, nullptr) << r.name;
+        QObject* p = o->parent();
+        if (qobject_cast<QStackedWidget*>(p))
+            continue;  // showing a page raises it; the stack's own order is checked by index
+        const int at = p->children().indexOf(o);
+        if (last.contains(p))
+            EXPECT_GT(at, last.value(p)) << r.name;
+        last.insert(p, at);
+    }
+    QStringList combos;
+    for (QObject* o : built().ui.group_hotkey_setting->children())
+        if (o->objectName().startsWith(QLatin1String("comboBox_")) && o->objectName() != QLatin1String("comboBox_HP_size"))
+            combos << o->objectName();
+    EXPECT_EQ(combos.join(' '), "comboBox_2 comboBox_6 comboBox_1 comboBox_5 comboBox_8 comboBox_7 comboBox_4 comboBox_3");
+}
+
 struct LayoutRow {
     const char* name;
     const char* cls;
