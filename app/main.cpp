@@ -205,9 +205,7 @@ int run(int argc, char** argv) {
     const int table = connect_main_ui_signal(&main_ui_signal, main_ui);
     const int extras = connect_main_ui_signal_extras(&main_ui_signal, main_ui);
     logger.info("Main_UI_Signal connections: " + std::to_string(table) + " + " + std::to_string(extras));
-    main_ui_signal.before_activate_loading_win = [] {
-        my_var().loading_popup_request_mark = my_var().loading_close_flag.raises();
-    };
+    main_ui_signal.before_activate_loading_win = [] { UIFunctions::mark_busy_popup_request(my_var()); };
 
     // 12. Start-up worker (daemon: the process does not wait for it).
     static shell::HandOverQueue<shell::BotController> q;

@@ -1,6 +1,6 @@
 // Stand-ins of the dialogs module's animations, version-log window and busy
 // pop-up, as far as the main window uses them.
-#include "dialogs_seam.h"
+#include "ui_functions/dialogs_seam.h"
 
 #include <QHBoxLayout>
 #include <QTimer>

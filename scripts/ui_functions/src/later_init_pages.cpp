@@ -17,7 +17,7 @@
 #include <QTextEdit>
 #include <stdexcept>
 
-#include "dialogs_seam.h"
+#include "ui_functions/dialogs_seam.h"
 #include "game_variables/variables.h"
 #include "ui_functions/guide_document.h"
 #include "ui_functions/page_tables.h"

@@ -16,7 +16,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "dialogs_seam.h"
+#include "ui_functions/dialogs_seam.h"
 #include "event_hook.h"
 #include "game_variables/variables.h"
 #include "ui_functions/app_settings.h"

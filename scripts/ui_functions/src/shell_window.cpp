@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-#include "dialogs_seam.h"
+#include "ui_functions/dialogs_seam.h"
 #include "event_hook.h"
 #include "game_ctrl/main_app_view.h"
 #include "game_variables/variables.h"
@@ -129,18 +129,31 @@ void UIFunctions::detect_exception() {
 
 // ------------------------------------------------------------ busy pop-up
 
+void UIFunctions::mark_busy_popup_request(Variables& v) {
+    v.loading_popup_forced_cancel = false;
+    v.loading_error_flag = false;
+    v.loading_success_flag = false;
+    v.loading_popup_request_mark = v.loading_close_flag.raises();
+}
+
 void UIFunctions::activate_loading_win() {
     try {
-        // Close requests raised since the engine asked for this pop-up
-        // belong to it, also those raised before it exists: its
-        // construction clears the flag, so such a request is raised again.
-        const std::uint64_t mark = vars().loading_popup_request_mark.load();
-        run_busy_popup(this, [this, mark] {
-            if (vars().loading_close_flag.raises() > mark) vars().loading_close_flag = true;
+        Variables& v = vars();
+        // What the engine raised since it asked for this pop-up belongs to
+        // it; the pop-up's construction clears the flags, so an outcome and
+        // a close request that came before it existed are raised again.
+        const std::uint64_t mark = v.loading_popup_request_mark.load();
+        const bool early_error = v.loading_error_flag.load();
+        const bool early_success = v.loading_success_flag.load();
+        run_busy_popup(this, [&v, mark, early_error, early_success] {
+            if (v.loading_close_flag.raises() <= mark) return;
+            if (early_error) v.loading_error_flag = true;
+            if (early_success) v.loading_success_flag = true;
+            v.loading_close_flag = true;
         });
-        if (vars().loading_popup_forced_cancel.load()) {
+        if (v.loading_popup_forced_cancel.load()) {
             logger.info("user cancel Loading_Popup window");
-        } else if (vars().loading_error_flag.load()) {
+        } else if (v.loading_error_flag.load()) {
             logger.info("Error");
         } else {
             logger.info("Success");

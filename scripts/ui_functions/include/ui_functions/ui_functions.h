@@ -100,6 +100,12 @@ public:
     void set_label_cpu_usage(const QString& my_str);
     void set_label_HP(const QString& my_str);
     void activate_loading_win();
+    // Runs on the engine's thread just before it asks for a busy pop-up
+    // (Main_UI_Signal::before_activate_loading_win): clears the outcome
+    // flags and marks the close requests counted so far, so that whatever
+    // the engine raises from here on belongs to the pop-up being requested,
+    // also when it comes before the pop-up exists.
+    static void mark_busy_popup_request(Variables& v);
 
     // ============================================ settings panels: quick slots
     void delete_item_dict_key(const QString& value);

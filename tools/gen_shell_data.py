@@ -1,14 +1,21 @@
 #!/usr/bin/python3
-"""Writes the frames of the busy pop-up's animation.
+"""Writes the pictures of the data folder that the main window reads at run
+time and that are not the layout's compiled-in resources.
 
-    tools/gen_busy_frames.py [repo_root]
+    tools/gen_shell_data.py [repo_root]
 
 Output (committed; the build needs no Python):
   data/images/loading_50/000.png ... 139.png   110 x 110, transparent
     000-059  waiting: a ring of dots turning
     060-099  success: the ring turns green and a tick is drawn
     100-139  failure: the ring turns red and a cross is drawn
-The pop-up shows them in file-name order. Needs Debian's python3-pil.
+    The busy pop-up shows them in file-name order.
+  data/images/app_logo_long.png   the about-page logo at its full 9385 x 4725,
+    stored as JPEG data (the program takes the format from the data): a JPEG
+    can be decoded straight at a fraction of its size, so the logo is never
+    held in memory at full size. Made from the layout's logo
+    scripts/ui_main/data/images/app_logo_long.png on the page's background.
+Needs Debian's python3-pil.
 """
 import math
 import os
@@ -69,6 +76,11 @@ def main():
     frames = [frame("wait", i) for i in range(60)]
     frames += [frame("ok", i) for i in range(40)]
     frames += [frame("err", i) for i in range(40)]
+    logo = Image.open(os.path.join(root, "scripts", "ui_main", "data", "images", "app_logo_long.png")).convert("RGBA")
+    page = Image.new("RGBA", logo.size, (40, 44, 52, 255))
+    page.alpha_composite(logo)
+    page.convert("RGB").save(os.path.join(root, "data", "images", "app_logo_long.png"), format="JPEG", quality=70,
+                             optimize=True)
     for i, im in enumerate(frames):
         # A small palette keeps the 140 files small on disk.
         im.quantize(colors=32, method=Image.Quantize.FASTOCTREE).save(os.path.join(out, "%03d.png" % i),
