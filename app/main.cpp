@@ -26,6 +26,7 @@
 #include "shell/message_box.h"
 #include "shell/startup_values.h"
 #include "shell/startup_worker.h"
+#include "shell/updater_wiring.h"
 #include "shell/worker_threads.h"
 #include "signal/connect_signals.h"
 #include "signal/loading_window_signal.h"
@@ -250,6 +251,9 @@ int run(int argc, char** argv) {
     wenv.create_game_ctrl = [] {
         return create_bot_controller(main_ui_signal_object(), main_ui->main_app_view());
     };
+    // The update check, and the main window's own update client.
+    shell::wire_updater(wenv, updater::cloud_settings_from_state,
+                        [](std::shared_ptr<updater::Updater> u) { main_ui->set_Updater_class(std::move(u)); });
     std::thread(shell::my_main_thread, std::ref(wenv)).detach();
 
     // 13. Bring the loading window to the front.
@@ -291,6 +295,7 @@ int run(int argc, char** argv) {
     xenv.logger = &logger;
     xenv.message_box = &message_box;
     xenv.shutdown_logging = [] { dmlog::shutdown(); };
+    xenv.upload_error_log = shell::exit_error_log_upload(updater::cloud_settings_from_state);
     xenv.start_updater = [] {
         platform::LaunchSpec spec;
         spec.program = (fs::current_path() / "Updater.exe").string();

@@ -5,7 +5,7 @@ time and that are not the layout's compiled-in resources.
     tools/gen_shell_data.py [repo_root]
 
 Output (committed; the build needs no Python):
-  data/images/loading_50/000.png ... 139.png   110 x 110, transparent
+  data/images/loading_50/000.png ... 139.png   50 x 50, transparent
     000-059  waiting: a ring of dots turning
     060-099  success: the ring turns green and a tick is drawn
     100-139  failure: the ring turns red and a cross is drawn
@@ -23,7 +23,7 @@ import sys
 
 from PIL import Image, ImageDraw
 
-SIZE = 110
+SIZE = 50
 SS = 4
 DIM = (90, 96, 110, 255)
 ACCENT = (189, 147, 249, 255)
@@ -33,7 +33,7 @@ RED = (235, 90, 135, 255)
 
 def ring(draw, phase, colour, lit=5):
     c = SIZE * SS / 2
-    r, dot = 36 * SS, 6 * SS
+    r, dot = 17 * SS, 3 * SS
     for k in range(12):
         ang = 2 * math.pi * k / 12 - math.pi / 2
         x, y = c + r * math.cos(ang), c + r * math.sin(ang)
@@ -53,9 +53,9 @@ def frame(kind, t):
         ring(d, 12, colour, lit=13)
         p = min(1.0, t / 30)
         c = SIZE * SS / 2
-        w = 6 * SS
+        w = 3 * SS
         if kind == "ok":
-            a, b, e = (c - 16 * SS, c), (c - 4 * SS, c + 12 * SS), (c + 18 * SS, c - 14 * SS)
+            a, b, e = (c - 8 * SS, c), (c - 2 * SS, c + 6 * SS), (c + 9 * SS, c - 7 * SS)
             if p <= 0.4:
                 q = p / 0.4
                 d.line([a, (a[0] + (b[0] - a[0]) * q, a[1] + (b[1] - a[1]) * q)], fill=colour, width=w)
@@ -63,7 +63,7 @@ def frame(kind, t):
                 q = (p - 0.4) / 0.6
                 d.line([a, b, (b[0] + (e[0] - b[0]) * q, b[1] + (e[1] - b[1]) * q)], fill=colour, width=w)
         else:
-            s = 14 * SS * p
+            s = 7 * SS * p
             d.line([(c - s, c - s), (c + s, c + s)], fill=colour, width=w)
             d.line([(c - s, c + s), (c + s, c - s)], fill=colour, width=w)
     return im.resize((SIZE, SIZE), Image.LANCZOS)

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "shell_fixture.h"
-#include "ui_functions/dialogs_seam.h"
+#include "sub_widget/version_log.h"
 #include "signal/connect_signals.h"
 #include "signal/main_ui_signal.h"
 #include "ui_functions/ui_main_window.h"
@@ -148,12 +148,12 @@ namespace {
 // thread of its own and ends it through the shared flags, possibly before
 // the GUI thread has built it.
 struct PopupRun {
-    ShellFixture f;
+    ShellFixture f{Options{{}, "", true}};
     Main_UI_Signal signal;
     bool finished = false;
 
     PopupRun() {
-        UIFunctions& w = f.completed_window();
+        UIFunctions& w = f.window();
         connect_main_ui_signal(&signal, &w);
         Variables* v = &f.vars();
         signal.before_activate_loading_win = [v] { UIFunctions::mark_busy_popup_request(*v); };
@@ -181,6 +181,7 @@ struct PopupRun {
 TEST(Closing, BusyPopupCloseRequestedBeforeThePopupExistsIsKept) {
     PopupRun r;
     r.run([&](Variables& v) {
+        v.loading_close_flag.request();
         r.signal.activate_loading_win();
         v.loading_close_flag = true;  // the start step is over before the GUI thread builds the pop-up
     });
@@ -197,6 +198,7 @@ TEST(Closing, BusyPopupLogsTheRealOutcome) {
         PopupRun r;
         r.f.vars().loading_error_flag = true;  // left over from an earlier pop-up
         r.run([&](Variables& v) {
+            v.loading_close_flag.request();
             r.signal.activate_loading_win();
             v.loading_error_flag = c.error;  // a refused run start is reported as an error
             v.loading_close_flag = true;

@@ -16,7 +16,7 @@
 
 #include "game_ctrl/main_app_view.h"
 #include "shell_fixture.h"
-#include "ui_functions/dialogs_seam.h"
+#include "sub_widget/version_log.h"
 #include "ui_functions/ui_main_window.h"
 
 using namespace shelltest;
@@ -83,12 +83,12 @@ TEST(Construction, SecondStepOnTheSampleData) {
     EXPECT_EQ(w.temp_img.height(), w.ui->about_label->height());
     EXPECT_LT(w.temp_img.width(), 9385);
 
-    // The busy-animation frames: every file of the folder, in name order, byte for byte.
+    // The busy-animation frames: every file of the folder, in name order.
     ASSERT_EQ(f.vars().loading_frame_50.size(), 140u);
-    std::ifstream first(f.root / "data/images/loading_50/000.png", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << first.rdbuf();
-    EXPECT_EQ(f.vars().loading_frame_50.front(), bytes.str());
+    for (const cv::Mat& frame : f.vars().loading_frame_50) {
+        EXPECT_EQ(frame.cols, 50);
+        EXPECT_EQ(frame.rows, 50);
+    }
 
     // The delay fields take whole numbers 0 to 9999 only.
     QLineEdit* min = w.ui->lineEdit_delay_start_min;

@@ -22,7 +22,16 @@ std::string slurp(const fs::path& p) {
 }
 }  // namespace
 
-ShellFixture::ShellFixture(Options opts) {
+ShellFixture::ShellFixture(Options opts) : process_state_(opts.process_state) {
+    static fs::path process_root;
+    static int process_runs = 0;
+    if (process_state_ && !process_root.empty()) {
+        root = process_root;
+        log_file_ = root / ("test_" + std::to_string(++process_runs) + ".log");
+        dmlog::configure_from_file((root / "log.conf").string(), log_file_.string());
+        vars_ = &my_var();
+        return;
+    }
     char tmpl[] = "/tmp/dm_ui_shell_XXXXXX";
     root = ::mkdtemp(tmpl);
     fs::create_directory(root / "data");
@@ -50,18 +59,28 @@ ShellFixture::ShellFixture(Options opts) {
                                         "[logger_root]\nlevel=INFO\nhandlers=file\n"
                                         "[handler_file]\nclass=FileHandler\nformatter=f\nargs=('unused.log',)\n"
                                         "[formatter_f]\nformat=%(name)s|%(levelname)s|%(message)s\n";
-    dmlog::configure_from_file((root / "log.conf").string(), (root / "test.log").string());
-    identity::Tamsell ids;
-    ids.VERSION = "2.10.0";
-    ids.APP_TITLE = "Duskmere AUTO - Tarnvellisk";
-    vars_ = std::make_unique<Variables>(root, ids);
+    log_file_ = root / (process_state_ ? "test_0.log" : "test.log");
+    dmlog::configure_from_file((root / "log.conf").string(), log_file_.string());
+    if (process_state_) {
+        process_root = root;
+        fs::current_path(root);
+        identity::load_tamsell();
+        vars_ = &my_var();
+    } else {
+        identity::Tamsell ids;
+        ids.VERSION = "2.10.0";
+        ids.APP_TITLE = "Duskmere AUTO - Tarnvellisk";
+        own_vars_ = std::make_unique<Variables>(root, ids);
+        vars_ = own_vars_.get();
+    }
     vars_->APP_TITLE_WINDOW_NUM = "Duskmere AUTO - Tarnvellisk - 1";
     vars_->USER_NAME.set("tester01");
 }
 
 ShellFixture::~ShellFixture() {
     window_.reset();
-    vars_.reset();
+    if (process_state_) return;  // the process-wide state and its folder stay
+    own_vars_.reset();
     dmlog::shutdown();
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -70,7 +89,7 @@ ShellFixture::~ShellFixture() {
 UIFunctions& ShellFixture::window() {
     if (!window_) {
         UIFunctionsDeps deps;
-        deps.vars = vars_.get();
+        deps.vars = vars_;
         deps.messages = messages;
         deps.sleep = [this](double s) { pauses.push_back(s); };
         window_ = std::make_unique<UIFunctions>(std::move(deps));
@@ -84,7 +103,7 @@ UIFunctions& ShellFixture::completed_window() {
     return w;
 }
 
-std::string ShellFixture::log() const { return slurp(root / "test.log"); }
+std::string ShellFixture::log() const { return slurp(log_file_); }
 
 int ShellFixture::count_in_log(const std::string& line) const {
     const std::string text = log();

@@ -43,6 +43,10 @@ struct Options {
     std::vector<std::string> leave_out;
     // Bytes of data/cfg.json before the state object is made (none: no file).
     std::string cfg_json;
+    // Use the process-wide state object (made once, in a folder of its own
+    // that becomes the working folder) instead of a private one: the busy
+    // pop-up reads that one.
+    bool process_state = false;
 };
 
 class ShellFixture {
@@ -63,7 +67,10 @@ public:
     std::vector<double> pauses;
 
 private:
-    std::unique_ptr<Variables> vars_;
+    std::unique_ptr<Variables> own_vars_;
+    Variables* vars_ = nullptr;
+    bool process_state_ = false;
+    fs::path log_file_;
     std::unique_ptr<UIFunctions> window_;
 };
 

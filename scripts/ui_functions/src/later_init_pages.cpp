@@ -17,7 +17,9 @@
 #include <QTextEdit>
 #include <stdexcept>
 
-#include "ui_functions/dialogs_seam.h"
+#include "sub_widget/animations.h"
+#include "sub_widget/loading_popup.h"
+#include "sub_widget/version_log.h"
 #include "game_variables/variables.h"
 #include "ui_functions/guide_document.h"
 #include "ui_functions/page_tables.h"

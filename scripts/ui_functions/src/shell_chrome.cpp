@@ -16,12 +16,13 @@
 #include <array>
 #include <stdexcept>
 
-#include "ui_functions/dialogs_seam.h"
+#include "sub_widget/animations.h"
+#include "sub_widget/loading_popup.h"
+#include "sub_widget/version_log.h"
 #include "event_hook.h"
 #include "game_variables/variables.h"
-#include "ui_functions/app_settings.h"
+#include "app_settings/app_settings.h"
 #include "ui_functions/custom_grips.h"
-#include "ui_functions/menu_style.h"
 #include "ui_functions/message_service.h"
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
@@ -159,24 +160,12 @@ constexpr std::array<MenuRow, 7> kMenu{{
 
 }  // namespace
 
-QString menu_style::rewrite_background_color(const QString& S, const QColor& c) {
-    const QString key = QStringLiteral("background-color");
-    const int last = S.lastIndexOf(key);
-    const QString piece = last < 0 ? S : S.mid(last + key.size());
-    const int semi = piece.indexOf(';');
-    const QString find_bg_color = semi < 0 ? piece : piece.left(semi);
-    const QString bg_color = key + find_bg_color + ";";
-    QString out = S;
-    out.replace(bg_color, "background-color: " + c.name() + ";");
-    return out;
-}
-
 QString UIFunctions::selectMenu(const QString& getStyle) {
-    return menu_style::rewrite_background_color(getStyle, Settings::BTN_PRESSED_COLOR);
+    return rewrite_background_color(getStyle, Settings::BTN_PRESSED_COLOR);
 }
 
 QString UIFunctions::deselectMenu(const QString& getStyle) {
-    return menu_style::rewrite_background_color(getStyle, Settings::BTN_BG_COLOR);
+    return rewrite_background_color(getStyle, Settings::BTN_BG_COLOR);
 }
 
 void UIFunctions::resetStyle(const QString& widget) {

@@ -14,11 +14,13 @@
 #include <chrono>
 #include <thread>
 
-#include "ui_functions/dialogs_seam.h"
+#include "sub_widget/animations.h"
+#include "sub_widget/loading_popup.h"
+#include "sub_widget/version_log.h"
 #include "event_hook.h"
 #include "game_ctrl/main_app_view.h"
 #include "game_variables/variables.h"
-#include "ui_functions/app_settings.h"
+#include "app_settings/app_settings.h"
 #include "ui_functions/custom_grips.h"
 #include "ui_functions/message_service.h"
 #include "ui_functions/ui_functions.h"
@@ -67,7 +69,7 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
     ui->stackedWidget->setCurrentWidget(ui->home);
     ui->btn_home->setStyleSheet(selectMenu(ui->btn_home->styleSheet()));
 
-    open_close_anim = std::make_unique<Opne_Close_Animation>(this);
+    open_close_anim = std::make_unique<Opne_Close_Animation>(this, [this] { open_anim_finish(); });
     detect_exception_timer = new QTimer();
     connect(detect_exception_timer, &QTimer::timeout, this, [this] { detect_exception(); });
 }
@@ -79,12 +81,12 @@ void UIFunctions::show_with_fade_in() {
     open_close_anim->open_anim();
 }
 
-void UIFunctions::set_Updater_class(std::shared_ptr<::Updater> client) {
+void UIFunctions::set_Updater_class(std::shared_ptr<updater::Updater> client) {
     std::lock_guard<std::mutex> lk(updater_mu_);
     Updater = std::move(client);
 }
 
-std::shared_ptr<::Updater> UIFunctions::updater_client() const {
+std::shared_ptr<updater::Updater> UIFunctions::updater_client() const {
     std::lock_guard<std::mutex> lk(updater_mu_);
     return Updater;
 }
@@ -133,24 +135,20 @@ void UIFunctions::mark_busy_popup_request(Variables& v) {
     v.loading_popup_forced_cancel = false;
     v.loading_error_flag = false;
     v.loading_success_flag = false;
-    v.loading_popup_request_mark = v.loading_close_flag.raises();
 }
 
 void UIFunctions::activate_loading_win() {
     try {
         Variables& v = vars();
-        // What the engine raised since it asked for this pop-up belongs to
-        // it; the pop-up's construction clears the flags, so an outcome and
-        // a close request that came before it existed are raised again.
-        const std::uint64_t mark = v.loading_popup_request_mark.load();
+        // The engine may report its outcome before this pop-up exists; the
+        // pop-up's construction clears the flags, so such an outcome is
+        // raised again (a close that early is kept by the pop-up itself).
         const bool early_error = v.loading_error_flag.load();
         const bool early_success = v.loading_success_flag.load();
-        run_busy_popup(this, [&v, mark, early_error, early_success] {
-            if (v.loading_close_flag.raises() <= mark) return;
-            if (early_error) v.loading_error_flag = true;
-            if (early_success) v.loading_success_flag = true;
-            v.loading_close_flag = true;
-        });
+        auto* popup = new Loading_Popup(this, false);
+        if (early_error) v.loading_error_flag = true;
+        if (early_success) v.loading_success_flag = true;
+        popup->exec();  // deletes itself when closed
         if (v.loading_popup_forced_cancel.load()) {
             logger.info("user cancel Loading_Popup window");
         } else if (v.loading_error_flag.load()) {

@@ -34,7 +34,9 @@ class CustomGrip;
 class Variables;
 class MainAppView;
 class MessageService;
+namespace updater {
 class Updater;
+}
 class QComboBox;
 class QCloseEvent;
 class QEvent;
@@ -70,8 +72,8 @@ public:
     // its opening fade (open_anim of open_close_anim, 500 ms).
     void show_with_fade_in();
     // The update client; the start-up worker calls this once (any thread).
-    void set_Updater_class(std::shared_ptr<::Updater> Updater);
-    std::shared_ptr<::Updater> updater_client() const;
+    void set_Updater_class(std::shared_ptr<updater::Updater> Updater);
+    std::shared_ptr<updater::Updater> updater_client() const;
     void detect_exception();
 
     // ============================================ settings load/save, language
@@ -102,9 +104,8 @@ public:
     void activate_loading_win();
     // Runs on the engine's thread just before it asks for a busy pop-up
     // (Main_UI_Signal::before_activate_loading_win): clears the outcome
-    // flags and marks the close requests counted so far, so that whatever
-    // the engine raises from here on belongs to the pop-up being requested,
-    // also when it comes before the pop-up exists.
+    // flags, so that an outcome raised from here on belongs to the pop-up
+    // being requested, also when it comes before the pop-up exists.
     static void mark_busy_popup_request(Variables& v);
 
     // ============================================ settings panels: quick slots
@@ -356,7 +357,7 @@ private:
     std::shared_ptr<MainAppView> main_app_;
     std::function<void(double)> sleep_;
     mutable std::mutex updater_mu_;
-    std::shared_ptr<::Updater> Updater;
+    std::shared_ptr<updater::Updater> Updater;
     std::unique_ptr<QIntValidator> delay_min_validator_;
     std::unique_ptr<QIntValidator> delay_sec_validator_;
     QObject* wheel_router_ = nullptr;

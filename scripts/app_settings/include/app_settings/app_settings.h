@@ -1,12 +1,12 @@
 #pragma once
 // Theme constants of the main window: the frameless chrome switch, the left
 // menu's expanded width, the animation times and the three background
-// colours of a left-menu button. Never instantiated.
+// colours of a left-menu button. Class constants only, never instantiated;
+// read by the main window shell and the dialogs' hover animations.
 #include <QColor>
 #include <QString>
 
-class Settings {
-public:
+struct Settings {
     Settings() = delete;
 
     static inline bool ENABLE_CUSTOM_TITLE_BAR = true;
