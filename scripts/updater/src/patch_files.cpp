@@ -73,6 +73,19 @@ bool is_safe_member_name(const std::string& name) {
     return any_part;
 }
 
+std::filesystem::path member_relative_path(const std::string& name) {
+    std::filesystem::path p;
+    size_t start = 0;
+    while (start < name.size()) {
+        auto slash = name.find('/', start);
+        if (slash == std::string::npos) slash = name.size();
+        const std::string part = name.substr(start, slash - start);
+        if (!part.empty() && part != ".") p /= part;
+        start = slash + 1;
+    }
+    return p;
+}
+
 std::string sha256_file_hex(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file.string());

@@ -33,20 +33,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The member's path below its folder, "." parts dropped.
-fs::path member_path(const std::string& name) {
-    fs::path p;
-    size_t start = 0;
-    while (start < name.size()) {
-        auto slash = name.find('/', start);
-        if (slash == std::string::npos) slash = name.size();
-        const std::string part = name.substr(start, slash - start);
-        if (!part.empty() && part != ".") p /= part;
-        start = slash + 1;
-    }
-    return p;
-}
-
 bool exists_no_follow(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
@@ -56,6 +42,10 @@ bool exists_no_follow(const fs::path& p) {
 
 void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) const {
     const fs::path temp = local(kTempDir);
+    // Both folders are written below: never through a link.
+    for (const auto& p : {temp.parent_path(), local(dst_dir).parent_path()}) {
+        if (fs::is_symlink(p)) throw std::runtime_error("'" + p.filename().string() + "' is a link, not a folder");
+    }
     std::unique_ptr<void, Unz_Closer> zip(unzOpen64(local(src_file).string().c_str()));
     if (!zip) throw std::runtime_error("'" + src_file + "' is not a readable zip archive");
     unzFile uf = static_cast<unzFile>(zip.get());
@@ -74,7 +64,7 @@ void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) 
         if (host == 3 && (mode & S_IFMT) == S_IFLNK)
             throw std::runtime_error("refused member in '" + src_file + "': links are not unpacked");
         const bool is_dir = name.back() == '/';
-        const fs::path rel = member_path(name);
+        const fs::path rel = member_relative_path(name);
 
         // Extract into the temporary folder.
         const fs::path extracted = temp / rel;

@@ -61,6 +61,48 @@ bool bool_member(const nlohmann::ordered_json& j, const std::string& key) {
 
 }  // namespace
 
+PatchChain list_patch_chain(const nlohmann::ordered_json& doc, const std::string& VERSION, const std::string& MODE,
+                            const std::function<void(const std::string&)>& log) {
+    PatchChain chain;
+    const auto& list = member(doc, "VERSION_LIST");
+    const std::int64_t NOW_VERSION_ID = int_member(member(list, VERSION), "VERSION_ID");
+    const std::int64_t LATEST_VERSION_ID = int_member(doc, "LATEST_VER_ID");
+    if (!list.is_object()) throw std::runtime_error("version manifest: 'VERSION_LIST' is not an object");
+    // The walk visits every id after the running one up to the newest; ids
+    // that no member carries are passed over, so only the ids present are
+    // visited (a huge "LATEST_VER_ID" costs nothing).
+    std::vector<std::int64_t> ids;
+    if (LATEST_VERSION_ID > NOW_VERSION_ID) {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const auto id = int_member(it.value(), "VERSION_ID");
+            if (id > NOW_VERSION_ID && id <= LATEST_VERSION_ID) ids.push_back(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const std::int64_t i : ids) {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (int_member(it.value(), "VERSION_ID") != i) continue;
+            const auto& entry = member(it.value(), MODE);
+            if (bool_member(entry, "exist")) {
+                const std::string patch_name = string_member(entry, "patch_name");
+                if (patch_name.empty()) {
+                    log("ERROR! patch_name is empty");
+                    chain.ok = false;
+                    return chain;
+                }
+                chain.patch_names.push_back(patch_name);
+                chain.ids.push_back(i);
+                if (auto s = entry.find("updater_sha256"); s != entry.end() && s->is_string())
+                    chain.updater_sha256[i] = s->get<std::string>();
+            } else {
+                log("Version : " + it.key() + ", Mode : " + MODE + ", does not exist. Skip this version");
+            }
+        }
+    }
+    return chain;
+}
+
 Updater::Updater(Loading_Window_Signal* loading_window_arg) : Updater(cloud_settings_from_state(), loading_window_arg) {}
 
 Updater::Updater(CloudSettings settings, Loading_Window_Signal* loading_window_arg)
@@ -120,6 +162,11 @@ void Updater::remove_exists_patch_dir() const {
 }
 
 bool Updater::check_new_update() {
+    if (root_url.empty() && render_get_GCP_version_url.empty()) {
+        // An installation without the manifest's addresses takes no updates.
+        logger.info("version manifest addresses are not installed, skip update");
+        return true;
+    }
     const std::string A = root_url + "/" + settings_.APP_NAME + "/" + version_ctrl_dir_name + "/" + version_json_name;
     version_dict = user_upload_download->get_dict_from_json(A);
     if (!version_dict) {
@@ -143,42 +190,13 @@ bool Updater::check_new_update() {
     remove_exists_patch_dir();
     logger.info("need to update to newest version, now_ver : " + settings_.VERSION + ",  LATEST_VERSION : " +
                 LATEST_VERSION);
-    const auto& list = member(doc, "VERSION_LIST");
-    const std::int64_t NOW_VERSION_ID = int_member(member(list, settings_.VERSION), "VERSION_ID");
-    const std::int64_t LATEST_VERSION_ID = int_member(doc, "LATEST_VER_ID");
-    if (!list.is_object()) throw std::runtime_error("version manifest: 'VERSION_LIST' is not an object");
-    // The walk visits every id after the running one up to the newest; ids
-    // that no member carries are passed over, so only the ids present are
-    // visited (a huge "LATEST_VER_ID" costs nothing).
-    std::vector<std::int64_t> ids;
-    if (LATEST_VERSION_ID > NOW_VERSION_ID) {
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            const auto id = int_member(it.value(), "VERSION_ID");
-            if (id > NOW_VERSION_ID && id <= LATEST_VERSION_ID) ids.push_back(id);
-        }
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (const std::int64_t i : ids) {
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (int_member(it.value(), "VERSION_ID") != i) continue;
-            const auto& entry = member(it.value(), MODE);
-            if (bool_member(entry, "exist")) {
-                const std::string patch_name = string_member(entry, "patch_name");
-                if (patch_name.empty()) {
-                    logger.info("ERROR! patch_name is empty");
-                    return false;
-                }
-                patch_name_list.push_back(patch_name);
-                VERSION_ID_list.push_back(i);
-                need_to_update = true;
-                if (auto s = entry.find("updater_sha256"); s != entry.end() && s->is_string())
-                    updater_sha256_by_id[i] = s->get<std::string>();
-            } else {
-                logger.info("Version : " + it.key() + ", Mode : " + MODE + ", does not exist. Skip this version");
-            }
-        }
-    }
+    const PatchChain chain =
+        list_patch_chain(doc, settings_.VERSION, MODE, [this](const std::string& line) { logger.info(line); });
+    patch_name_list.insert(patch_name_list.end(), chain.patch_names.begin(), chain.patch_names.end());
+    VERSION_ID_list.insert(VERSION_ID_list.end(), chain.ids.begin(), chain.ids.end());
+    for (const auto& [id, sha] : chain.updater_sha256) updater_sha256_by_id[id] = sha;
+    if (!chain.ids.empty()) need_to_update = true;
+    if (!chain.ok) return false;
     if (!need_to_update) logger.info("In " + MODE + " mode, " + settings_.VERSION + " is the latest version");
     return true;
 }

@@ -24,6 +24,10 @@ std::string member_name_as_big5(const std::string& stored, bool utf8_flag);
 // and one trailing "/" (folder entry) are allowed.
 bool is_safe_member_name(const std::string& name);
 
+// The path below its folder of a member name that is_safe_member_name
+// accepts, "." parts dropped.
+std::filesystem::path member_relative_path(const std::string& name);
+
 // Lower-case hex SHA-256 of a file's bytes.
 std::string sha256_file_hex(const std::filesystem::path& file);
 

@@ -6,6 +6,7 @@
 // in place only when the manifest gives its SHA-256 and the file matches.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,19 @@ class Loading_Window_Signal;
 namespace updater {
 
 using VersionTriple = std::array<std::int64_t, 3>;
+
+// The patches that lead from the running version to "LATEST_VER_ID" in one
+// build flavour ("CPU" or "GPU"), read from a manifest document.
+struct PatchChain {
+    bool ok = true;  // false: a published entry without a patch name
+    std::vector<std::string> patch_names;
+    std::vector<std::int64_t> ids;
+    std::map<std::int64_t, std::string> updater_sha256;
+};
+// Walks "VERSION_LIST" by id after the running version's; `log` receives the
+// walk's lines. A missing or mistyped member throws.
+PatchChain list_patch_chain(const nlohmann::ordered_json& manifest, const std::string& VERSION,
+                            const std::string& MODE, const std::function<void(const std::string&)>& log);
 
 class Updater {
 public:
