@@ -65,12 +65,12 @@ void UIFunctions::uiDefinitions() {
     // window, which records where a drag starts.
     auto* title_hook = new EventHook(this, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::MouseButtonDblClick) {
-            QTimer::singleShot(250, this, [this] { maximize_restore(); });
+            QTimer::singleShot(250, this, guarded_slot(&UIFunctions::maximize_restore));
             return true;
         }
         if (Settings::ENABLE_CUSTOM_TITLE_BAR && e->type() == QEvent::MouseMove) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (returStatus()) maximize_restore();
+            if (returStatus()) run_guarded([this] { maximize_restore(); });
             if (m->buttons() == Qt::LeftButton) {
                 const QPoint global = m->globalPosition().toPoint();
                 move(pos() + global - dragPos);
@@ -109,8 +109,8 @@ void UIFunctions::uiDefinitions() {
     sizegrip->setStyleSheet("width: 30px; height: 30px; margin 0px; padding: 0px;");
 
     connect(ui->minimizeAppBtn, &QPushButton::clicked, this, [this] { showMinimized(); });
-    connect(ui->maximizeRestoreAppBtn, &QPushButton::clicked, this, [this] { maximize_restore(); });
-    connect(ui->closeAppBtn, &QPushButton::clicked, this, [this] { on_closing(); });
+    connect(ui->maximizeRestoreAppBtn, &QPushButton::clicked, this, guarded_slot(&UIFunctions::maximize_restore));
+    connect(ui->closeAppBtn, &QPushButton::clicked, this, guarded_slot(&UIFunctions::on_closing));
 }
 
 void UIFunctions::maximize_restore() {
@@ -209,7 +209,7 @@ bool UIFunctions::eventFilter(QObject* obj, QEvent* event) {
     for (size_t i = 0; i < anims.size(); ++i) {
         if (obj != anims[i].first || !anims[i].second) continue;
         if (ui->stackedWidget->currentWidget()->objectName() != QLatin1String(kMenu[i].page)) {
-            anims[i].second->run_animation(event);
+            run_guarded([&] { anims[i].second->run_animation(event); });
         }
         break;
     }
@@ -246,15 +246,17 @@ void UIFunctions::resize_grips() {
 
 void UIFunctions::resizeEvent(QResizeEvent*) {
     if (!ui) return;
-    resize_grips();
-    const int W = width();
-    for (QWidget* g : {static_cast<QWidget*>(ui->group_mode), static_cast<QWidget*>(ui->group_feature),
-                       static_cast<QWidget*>(ui->group_auto_buy_suplies),
-                       static_cast<QWidget*>(ui->group_hotkey_setting),
-                       static_cast<QWidget*>(ui->group_expanded_hotkey_setting),
-                       static_cast<QWidget*>(ui->group_macro)}) {
-        g->setGeometry(g->x(), g->y(), W - 160, g->height());
-    }
+    run_guarded([this] {
+        resize_grips();
+        const int W = width();
+        for (QWidget* g : {static_cast<QWidget*>(ui->group_mode), static_cast<QWidget*>(ui->group_feature),
+                           static_cast<QWidget*>(ui->group_auto_buy_suplies),
+                           static_cast<QWidget*>(ui->group_hotkey_setting),
+                           static_cast<QWidget*>(ui->group_expanded_hotkey_setting),
+                           static_cast<QWidget*>(ui->group_macro)}) {
+            g->setGeometry(g->x(), g->y(), W - 160, g->height());
+        }
+    });
 }
 
 // ------------------------------------------------ closing and message boxes

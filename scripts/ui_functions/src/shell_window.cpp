@@ -50,7 +50,7 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
     uiDefinitions();
 
     ui->toggleButton->setCheckable(true);
-    connect(ui->toggleButton, &QPushButton::clicked, this, [this] { toggleMenu(true); });
+    connect(ui->toggleButton, &QPushButton::clicked, this, [this] { run_guarded([this] { toggleMenu(true); }); });
     const std::array<std::pair<QPushButton*, std::unique_ptr<My_Animation>*>, 7> menu{{
         {ui->btn_home, &btn_home_anim},
         {ui->btn_guide, &btn_widgets_anim},
@@ -64,7 +64,7 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
         btn->installEventFilter(this);
         *anim = std::make_unique<My_Animation>(btn);
         QPushButton* b = btn;
-        connect(b, &QPushButton::clicked, this, [this, b] { buttonClick(b, b->objectName()); });
+        connect(b, &QPushButton::clicked, this, [this, b] { run_guarded([this, b] { buttonClick(b, b->objectName()); }); });
     }
     ui->stackedWidget->setCurrentWidget(ui->home);
     ui->btn_home->setStyleSheet(selectMenu(ui->btn_home->styleSheet()));
@@ -89,6 +89,14 @@ void UIFunctions::set_Updater_class(std::shared_ptr<updater::Updater> client) {
 std::shared_ptr<updater::Updater> UIFunctions::updater_client() const {
     std::lock_guard<std::mutex> lk(updater_mu_);
     return Updater;
+}
+
+void UIFunctions::run_guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (...) {
+        logger.exception("main window handler FAILED");
+    }
 }
 
 void UIFunctions::pause(double seconds) const {
@@ -171,11 +179,7 @@ void UIFunctions::route_wheel(QWidget* w) {
     if (!wheel_router_) {
         wheel_router_ = new EventHook(this, [this](QObject*, QEvent* e) {
             if (e->type() != QEvent::Wheel) return false;
-            try {
-                send_wheelevent_to_parent(static_cast<QWheelEvent*>(e));
-            } catch (...) {
-                logger.exception("send_wheelevent_to_parent FAILED");
-            }
+            run_guarded([&] { send_wheelevent_to_parent(static_cast<QWheelEvent*>(e)); });
             return true;  // the widget's own wheel handling never runs
         });
     }
@@ -190,11 +194,7 @@ void UIFunctions::route_mouse(QWidget* w, std::function<void(QMouseEvent*)> pres
         if (e->type() == QEvent::MouseButtonRelease) fn = &release;
         if (e->type() == QEvent::MouseMove) fn = &move;
         if (!fn || !*fn) return false;
-        try {
-            (*fn)(static_cast<QMouseEvent*>(e));
-        } catch (...) {
-            logger.exception("mouse handler FAILED");
-        }
+        run_guarded([&] { (*fn)(static_cast<QMouseEvent*>(e)); });
         return true;
     });
     w->installEventFilter(hook);
@@ -222,13 +222,7 @@ void UIFunctions::publish_main_app_view() {
 }
 
 void UIFunctions::connect_engine_view() {
-    auto publish = [this] {
-        try {
-            publish_main_app_view();
-        } catch (...) {
-            logger.exception("publish_main_app_view FAILED");
-        }
-    };
+    auto publish = [this] { run_guarded([this] { publish_main_app_view(); }); };
     for (QComboBox* box : {ui->comboBox_select_window, ui->comboBox_bf_farm, ui->comboBox_EPIC_area,
                            ui->comboBox_ai_infer_speed, ui->comboBox_zuve_area_in_out}) {
         connect(box, &QComboBox::currentIndexChanged, this, publish);

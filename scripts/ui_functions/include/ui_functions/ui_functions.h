@@ -337,6 +337,14 @@ public:
     void route_mouse(QWidget* w, std::function<void(QMouseEvent*)> press, std::function<void(QMouseEvent*)> release,
                      std::function<void(QMouseEvent*)> move);
     void pause(double seconds) const;
+    // Runs `fn`; an exception it raises is logged and goes no further (every
+    // slot and event handler of the window runs this way).
+    void run_guarded(const std::function<void()>& fn);
+    // A slot for `connect` that calls member `m` through run_guarded.
+    template <class... A>
+    auto guarded_slot(void (UIFunctions::*m)(A...)) {
+        return [this, m](A... a) { run_guarded([&] { (this->*m)(a...); }); };
+    }
 
 private:
     // Page set-ups of later_init, in their order.
