@@ -69,6 +69,8 @@ struct RunControlRig {
         ph.w.ui().comboBox_select_window->setCurrentIndex(select_index);
         f.h.main_app().update([this](MainAppSnapshot& s) { s.select_window_index = select_index; });
         f.h.clock().set_on_sleep([this](double sec) {
+            // The keep-alive thread's mark for a bound background run.
+            if (f.v().start_flag_dm_init_done.load()) f.v().dm_init = true;
             if (sec != 0.3) return;
             if (!pressed) {
                 pressed = true;
@@ -163,4 +165,27 @@ TEST(RunControlEngine, StopWithAReasonKeepsTheReason) {
     EXPECT_FALSE(r.f.v().trigger_stop_from_button.load());
     EXPECT_EQ(text(r.ph.w.ui().label_log), "Out of potions");  // the stop step does not overwrite it
     EXPECT_EQ(r.ph.notices, (std::vector<std::string>{"Out of potions"}));
+}
+
+TEST(RunControlEngine, CancelledBackgroundStartReleasesItsLink) {
+    RunControlRig r;
+    r.f.h.main_app().update([](MainAppSnapshot& s) { s.is_bg_mode_checked = true; });
+    r.f.set("is_delay_start", true);
+    r.f.set("delay_start_sec", 3);
+    r.f.set("delay_start_min", 0);
+    bool was_bound = false;
+    r.on_log = [&](const QString& t) {
+        if (t.startsWith(QString::fromUtf8("等待 2 ")) && r.f.v().start_flag.load()) {
+            was_bound = r.f.v().start_flag_dm_init_done.load() && r.f.g().dm->connected();
+            r.ph.p->btn_stop_clicked();
+        }
+    };
+    r.run();
+    EXPECT_TRUE(was_bound);
+    EXPECT_EQ(r.states.back(), "stopped");
+    EXPECT_FALSE(r.f.v().start_flag_dm_init_done.load());
+    EXPECT_FALSE(r.f.g().dm->connected());
+    // The background-mode check may run again.
+    r.ph.p->btn_bg_setting_check_init_clicked();
+    EXPECT_TRUE(r.f.v().dm_debug_start_flag.load());
 }
