@@ -429,7 +429,8 @@ TEST_F(Window, SpeedTestOnlyWhenStoppedAndBackgroundModeWarns) {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog) return;
         raised_while_open = vars->ai_speed_test_start.load();
-        for (auto* b : dialog->findChildren<QPushButton*>()) b->click();
+        EXPECT_EQ(dialog->windowTitle(), "AI MODEL SPEED TEST");
+        dialog->close();
     });
     closer.start(5);
     ui->btn_ai_speed_test->click();

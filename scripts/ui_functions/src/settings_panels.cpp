@@ -5,19 +5,18 @@
 // depend on it. Texts built from values come from label_texts.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "game_variables/variables.h"
 #include "settings_panels/item_slots.h"
 #include "settings_panels/label_texts.h"
 #include "settings_panels/settings_tables.h"
+#include "sub_widget/ai_model_speed_test.h"
 #include "ui_functions/message_service.h"
 #include "ui_functions/page_tables.h"
 #include "ui_functions/ui_functions.h"
@@ -306,28 +305,10 @@ void UIFunctions::btn_ai_speed_test_clicked() {
     vars().ai_speed_test_start = false;
 }
 
-// Stand-in of the model speed-test window until the dialogs module's one
-// takes its place: the progress text of the state object, refreshed every
-// 100 ms, and an exit button that ends the test.
 void UIFunctions::run_ai_speed_test_dialog() {
-    QDialog dialog(this);
-    dialog.setWindowTitle("AI MODEL SPEED TEST");
-    dialog.setFixedSize(600, 200);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* text = new QLabel(qs(vars().ai_speed_test_label_str.get()), &dialog);
-    text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text);
-    auto* close = new QPushButton("Exit", &dialog);
-    layout->addWidget(close);
-    QTimer refresh(&dialog);
-    QObject::connect(&refresh, &QTimer::timeout, &dialog,
-                     [this, text] { text->setText(qs(vars().ai_speed_test_label_str.get())); });
-    refresh.start(100);
-    QObject::connect(close, &QPushButton::clicked, &dialog, [this, &dialog] {
-        vars().ai_speed_test_start = false;
-        dialog.accept();
-    });
-    dialog.exec();
+    // The window deletes itself when it closes.
+    auto* dialog = new AI_MODEL_SPEED_TEST(this);
+    dialog->exec();
 }
 
 // ================================================================== survival
