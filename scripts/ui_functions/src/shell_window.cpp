@@ -41,6 +41,11 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
     messages_ = deps.messages ? deps.messages : std::make_shared<QtMessageService>();
     main_app_ = deps.main_app ? deps.main_app : std::make_shared<MainAppView>();
     sleep_ = deps.sleep;
+    windows_ = deps.windows;
+    open_url_ = deps.open_url;
+    version_manifest_url_ = deps.version_manifest_url;
+    run_feedback_dialog_ = deps.run_feedback_dialog;
+    run_send_app_log_dialog_ = deps.run_send_app_log_dialog;
 
     ui->setupUi(this);
     GLOBAL_STATE = false;

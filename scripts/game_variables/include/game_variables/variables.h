@@ -89,6 +89,10 @@ public:
     std::atomic<bool> start_flag_dm_init_done{false};
     std::atomic<bool> dm_init{false};
     std::atomic<bool> dm_debug_start_flag{false};
+    // True from the moment the background-mode test worker takes up a check
+    // until it has closed it (the panel's Stop waits for the worker's answer
+    // only while this is set).
+    std::atomic<bool> dm_debug_check_open{false};
     std::atomic<bool> dm_bind_start_flag{false};
     SharedValue<std::pair<std::string, WindowHandle>> dm_select_window{{std::string(), -1}};
     SharedValue<std::vector<WindowHandle>> dm_window_hwnd_list;

@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "common/logging.h"
+#include "sub_widget/upload_host.h"
 
 class Ui_MainWindow;
+class UIFunctions;
 class My_Animation;
 class Opne_Close_Animation;
 class Version_Log;
@@ -50,6 +52,15 @@ class QResizeEvent;
 class QSizeGrip;
 class QTimer;
 class QWheelEvent;
+class QUrl;
+namespace platform {
+class WindowSystem;
+}
+namespace ui_panels {
+struct PanelContext;
+class RunPanels;
+class LanguageButton;
+}  // namespace ui_panels
 
 // What the window is built with. Every field has a working default: the
 // process-wide state object, the toolkit's message boxes, a fresh view for
@@ -59,9 +70,23 @@ struct UIFunctionsDeps {
     std::shared_ptr<MessageService> messages;
     std::shared_ptr<MainAppView> main_app;
     std::function<void(double seconds)> sleep;
+    // The desktop's windows for the game-window selectors (default: the X11
+    // desktop, opened at first use).
+    std::shared_ptr<platform::WindowSystem> windows;
+    // Opens a local file or an address with the desktop's handler (default:
+    // the Qt desktop services).
+    std::function<bool(const QUrl&)> open_url;
+    // The version manifest's address (default: from the installation
+    // settings' manifest address, APP_NAME and the update folder).
+    std::function<std::string()> version_manifest_url;
+    // The feedback and error-report dialogs, run modally (default: none yet;
+    // the press is logged).
+    std::function<void(UIFunctions&)> run_feedback_dialog;
+    std::function<void(UIFunctions&)> run_send_app_log_dialog;
 };
 
-class UIFunctions : public QMainWindow {
+// Also the upload dialogs' host: they reach the update client through it.
+class UIFunctions : public QMainWindow, public Upload_Host {
 public:
     // ================================================================ shell
     explicit UIFunctions(UIFunctionsDeps deps = {});
@@ -73,7 +98,7 @@ public:
     void show_with_fade_in();
     // The update client; the start-up worker calls this once (any thread).
     void set_Updater_class(std::shared_ptr<updater::Updater> Updater);
-    std::shared_ptr<updater::Updater> updater_client() const;
+    std::shared_ptr<updater::Updater> updater_client() const override;
     void detect_exception();
 
     // ============================================ settings load/save, language
@@ -369,4 +394,19 @@ private:
     std::unique_ptr<QIntValidator> delay_min_validator_;
     std::unique_ptr<QIntValidator> delay_sec_validator_;
     QObject* wheel_router_ = nullptr;
+
+    // Settings persistence, language switch, run control and status panels
+    // (built at first use, once the layout stands).
+    ui_panels::PanelContext& panel_context();
+    ui_panels::RunPanels& run_panels();
+    ui_panels::LanguageButton& language_button();
+    void call_settings_handler(const std::string& name, std::optional<int> value);
+    std::shared_ptr<platform::WindowSystem> windows_;
+    std::function<bool(const QUrl&)> open_url_;
+    std::function<std::string()> version_manifest_url_;
+    std::function<void(UIFunctions&)> run_feedback_dialog_;
+    std::function<void(UIFunctions&)> run_send_app_log_dialog_;
+    std::shared_ptr<ui_panels::PanelContext> panel_ctx_;
+    std::shared_ptr<ui_panels::RunPanels> run_panels_;
+    std::shared_ptr<ui_panels::LanguageButton> language_button_;
 };
