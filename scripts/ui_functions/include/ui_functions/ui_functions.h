@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/logging.h"
+#include "sub_widget/upload_host.h"
 
 class Ui_MainWindow;
 class UIFunctions;
@@ -84,7 +85,8 @@ struct UIFunctionsDeps {
     std::function<void(UIFunctions&)> run_send_app_log_dialog;
 };
 
-class UIFunctions : public QMainWindow {
+// Also the upload dialogs' host: they reach the update client through it.
+class UIFunctions : public QMainWindow, public Upload_Host {
 public:
     // ================================================================ shell
     explicit UIFunctions(UIFunctionsDeps deps = {});
@@ -96,7 +98,7 @@ public:
     void show_with_fade_in();
     // The update client; the start-up worker calls this once (any thread).
     void set_Updater_class(std::shared_ptr<updater::Updater> Updater);
-    std::shared_ptr<updater::Updater> updater_client() const;
+    std::shared_ptr<updater::Updater> updater_client() const override;
     void detect_exception();
 
     // ============================================ settings load/save, language
