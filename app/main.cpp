@@ -26,6 +26,7 @@
 #include "shell/message_box.h"
 #include "shell/startup_values.h"
 #include "shell/startup_worker.h"
+#include "shell/updater_wiring.h"
 #include "shell/worker_threads.h"
 #include "signal/connect_signals.h"
 #include "signal/loading_window_signal.h"
@@ -205,9 +206,7 @@ int run(int argc, char** argv) {
     const int table = connect_main_ui_signal(&main_ui_signal, main_ui);
     const int extras = connect_main_ui_signal_extras(&main_ui_signal, main_ui);
     logger.info("Main_UI_Signal connections: " + std::to_string(table) + " + " + std::to_string(extras));
-    main_ui_signal.before_activate_loading_win = [] {
-        my_var().loading_popup_request_mark = my_var().loading_close_flag.raises();
-    };
+    main_ui_signal.before_activate_loading_win = [] { UIFunctions::mark_busy_popup_request(my_var()); };
 
     // 12. Start-up worker (daemon: the process does not wait for it).
     static shell::HandOverQueue<shell::BotController> q;
@@ -252,6 +251,9 @@ int run(int argc, char** argv) {
     wenv.create_game_ctrl = [] {
         return create_bot_controller(main_ui_signal_object(), main_ui->main_app_view());
     };
+    // The update check, and the main window's own update client.
+    shell::wire_updater(wenv, updater::cloud_settings_from_state,
+                        [](std::shared_ptr<updater::Updater> u) { main_ui->set_Updater_class(std::move(u)); });
     std::thread(shell::my_main_thread, std::ref(wenv)).detach();
 
     // 13. Bring the loading window to the front.
@@ -293,6 +295,7 @@ int run(int argc, char** argv) {
     xenv.logger = &logger;
     xenv.message_box = &message_box;
     xenv.shutdown_logging = [] { dmlog::shutdown(); };
+    xenv.upload_error_log = shell::exit_error_log_upload(updater::cloud_settings_from_state);
     xenv.start_updater = [] {
         platform::LaunchSpec spec;
         spec.program = (fs::current_path() / "Updater.exe").string();

@@ -379,11 +379,17 @@ def big_logo(w, h, path, with_name):
     d.text((cx + int(r * 0.22), cy + int(r * 0.18)), "D", font=f, fill=4, anchor="mm")
     if with_name:
         x0 = cx + r + int(h * 0.12)
-        f1 = font(FONT_BOLD, int(h * 0.26))
-        d.text((x0, int(h * 0.40)), "Duskmere", font=f1, fill=4, anchor="lm")
-        f2 = font(FONT_BOLD, int(h * 0.16))
-        d.text((x0 + int(h * 0.01), int(h * 0.68)), "AUTO", font=f2, fill=2, anchor="lm")
-        d.rectangle((x0, int(h * 0.80), x0 + int(h * 0.9), int(h * 0.80) + max(2, h // 90)), fill=6)
+        # Fit the name into the width right of the disc.
+        room = w - x0 - int(h * 0.08)
+        px = int(h * 0.26)
+        f1 = font(FONT_BOLD, px)
+        while px > 8 and d.textlength("Duskmere", font=f1) > room:
+            px = int(px * 0.95)
+            f1 = font(FONT_BOLD, px)
+        d.text((x0, int(h * 0.42)), "Duskmere", font=f1, fill=4, anchor="lm")
+        f2 = font(FONT_BOLD, int(px * 0.6))
+        d.text((x0 + int(h * 0.01), int(h * 0.66)), "AUTO", font=f2, fill=2, anchor="lm")
+        d.rectangle((x0, int(h * 0.78), x0 + int(room * 0.6), int(h * 0.78) + max(2, h // 90)), fill=6)
     img.save(path, optimize=True)
 
 

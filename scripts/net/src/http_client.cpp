@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,8 @@ struct Transfer {
     bool write_failed = false;
     std::string* body = nullptr;
     std::ofstream* file = nullptr;
+    const Http_Client::Body_Sink* sink = nullptr;
+    std::exception_ptr sink_error;
 };
 
 size_t write_cb(char* data, size_t size, size_t count, void* user) {
@@ -49,6 +52,18 @@ size_t write_cb(char* data, size_t size, size_t count, void* user) {
             return 0;
         }
         t->body->append(data, len);
+    } else if (t->sink) {
+        long status = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status > 299) return len;  // not the document: dropped
+        curl_off_t total = -1;
+        curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        try {
+            (*t->sink)(data, len, static_cast<std::int64_t>(total));
+        } catch (...) {
+            t->sink_error = std::current_exception();
+            return 0;
+        }
     } else if (t->file) {
         t->file->write(data, static_cast<std::streamsize>(len));
         if (!*t->file) {
@@ -230,8 +245,11 @@ Response perform(const Http_Client& client, const std::string& ca_file, const st
     t.opts = &opts;
     t.handle = c;
     t.last_activity = std::chrono::steady_clock::now();
+    if (opts.total_timeout_s > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, opts.total_timeout_s * 1000.0)));
     const CURLcode rc = curl_easy_perform(c);
 
+    if (t.sink_error) std::rethrow_exception(t.sink_error);
     if (rc != CURLE_OK) {
         Http_Error::Kind kind = kind_of(rc);
         std::string desc = curl_easy_strerror(rc);
@@ -326,6 +344,38 @@ Response Http_Client::post_json(const std::string& url, const std::string& json_
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body.size()));
     });
     r.body = std::move(body);
+    return r;
+}
+
+Response Http_Client::post(const std::string& url, const std::string& body_in, const std::string& content_type,
+                           const Request_Options& opts) const {
+    Transfer t;
+    std::string body;
+    t.body = &body;
+    const std::string header = "Content-Type: " + content_type;
+    Response r = perform(*this, ca_file_, url, opts, t, [&](CURL* c, curl_slist*& hd) {
+        hd = curl_slist_append(hd, header.c_str());
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body_in.data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_in.size()));
+    });
+    r.body = std::move(body);
+    return r;
+}
+
+Response Http_Client::get_streamed(const std::string& url, const Body_Sink& sink, const Request_Options& opts) const {
+    Transfer t;
+    t.sink = &sink;
+    Request_Options o = opts;
+    o.raise_for_status = false;
+    Response r = perform(*this, ca_file_, url, o, t, [](CURL* c, curl_slist*&) {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    });
+    if (r.status < 200 || r.status > 299) {
+        const char* cls = r.status >= 500 ? " Server Error" : (r.status >= 400 ? " Client Error" : " status");
+        throw Http_Error(Http_Error::Kind::status, r.status,
+                         mask(std::to_string(r.status) + cls + " for url: " + url, opts));
+    }
     return r;
 }
 

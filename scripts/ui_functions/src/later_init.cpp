@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <filesystem>
+#include <opencv2/imgcodecs.hpp>
 #include <stdexcept>
 
 #include "common/identity.h"
@@ -109,7 +110,10 @@ void UIFunctions::load_busy_frames() {
     if (!std::filesystem::is_directory(dir)) {
         throw std::runtime_error("busy-animation frame folder missing: " + dir);
     }
-    for (const QByteArray& frame : loading_frames::read_frame_set(dir)) {
-        vars().loading_frame_50.emplace_back(frame.constData(), static_cast<size_t>(frame.size()));
+    // Every file in name order, decoded as it is (alpha kept) for the pop-up.
+    for (const std::string& file : loading_frames::list_frame_files(dir)) {
+        cv::Mat frame = cv::imread(file, cv::IMREAD_UNCHANGED);
+        if (frame.empty()) throw std::runtime_error("busy-animation frame unreadable: " + file);
+        vars().loading_frame_50.push_back(std::move(frame));
     }
 }

@@ -17,7 +17,9 @@
 #include <QTextEdit>
 #include <stdexcept>
 
-#include "dialogs_seam.h"
+#include "sub_widget/animations.h"
+#include "sub_widget/loading_popup.h"
+#include "sub_widget/version_log.h"
 #include "game_variables/variables.h"
 #include "ui_functions/guide_document.h"
 #include "ui_functions/page_tables.h"
@@ -47,7 +49,7 @@ QStringList to_qt(const std::vector<std::string>& items) {
 
 void UIFunctions::setup_home_page() {
     auto click = [this](QAbstractButton* b, void (UIFunctions::*slot)()) {
-        connect(b, &QAbstractButton::clicked, this, [this, slot] { (this->*slot)(); });
+        connect(b, &QAbstractButton::clicked, this, guarded_slot(slot));
     };
     auto check = [&](QCheckBox* b, void (UIFunctions::*slot)()) {
         b->setFont(change_font("version_log"));
@@ -65,7 +67,7 @@ void UIFunctions::setup_home_page() {
     ui->comboBox_select_window->addItem(" ");
     setup_selector(ui->comboBox_select_window);
     connect(ui->comboBox_select_window, &QComboBox::activated, this,
-            [this](int i) { comboBox_select_window_activated(i); });
+            guarded_slot(&UIFunctions::comboBox_select_window_activated));
     ui->btn_reload_window_list->setFont(change_font("normal_btn_ch"));
     click(ui->btn_reload_window_list, &UIFunctions::btn_reload_window_list_clicked);
     ui->label_cpu_usage->setFont(change_font("label_log"));
@@ -76,9 +78,9 @@ void UIFunctions::setup_home_page() {
     ui->lineEdit_delay_start_min->setValidator(delay_min_validator_.get());
     ui->lineEdit_delay_start_sec->setValidator(delay_sec_validator_.get());
     connect(ui->lineEdit_delay_start_min, &QLineEdit::textChanged, this,
-            [this](const QString& s) { lineEdit_delay_start_min_textChanged(s); });
+            guarded_slot(&UIFunctions::lineEdit_delay_start_min_textChanged));
     connect(ui->lineEdit_delay_start_sec, &QLineEdit::textChanged, this,
-            [this](const QString& s) { lineEdit_delay_start_sec_textChanged(s); });
+            guarded_slot(&UIFunctions::lineEdit_delay_start_sec_textChanged));
     check(ui->checkBox_bf_farm_start_directly, &UIFunctions::checkBox_bf_farm_start_directly_clicked);
     check(ui->checkBox_return_to_afk, &UIFunctions::checkBox_return_to_afk_clicked);
     check(ui->checkBox_detect_atk_escape, &UIFunctions::checkBox_detect_atk_escape_clicked);
@@ -120,12 +122,12 @@ void UIFunctions::setup_guide_about_pages() {
     }
     route_mouse(ui->about_label, [this](QMouseEvent* e) { open_url(e); }, nullptr, nullptr);
 
-    connect(ui->btn_version, &QPushButton::clicked, this, [this] { open_version_log(); });
+    connect(ui->btn_version, &QPushButton::clicked, this, guarded_slot(&UIFunctions::open_version_log));
     ui->btn_version->setFont(change_font("normal_btn"));
     ui->btn_feedback->setFont(change_font("normal_btn_ch"));
-    connect(ui->btn_feedback, &QPushButton::clicked, this, [this] { btn_feedback_clicked(); });
+    connect(ui->btn_feedback, &QPushButton::clicked, this, guarded_slot(&UIFunctions::btn_feedback_clicked));
     ui->btn_send_app_log->setFont(change_font("normal_btn_ch"));
-    connect(ui->btn_send_app_log, &QPushButton::clicked, this, [this] { btn_send_app_log_clicked(); });
+    connect(ui->btn_send_app_log, &QPushButton::clicked, this, guarded_slot(&UIFunctions::btn_send_app_log_clicked));
 
     version_log_win = std::make_unique<Version_Log>();
     version_log_win->text_label->setFont(change_font("version_log_title", true));
@@ -143,20 +145,20 @@ void UIFunctions::setup_farm_point_page() {
     ui->comboBox_bf_map->addItems(to_qt(page_tables::bf_map_items()));
     setup_selector(ui->comboBox_bf_map);
     connect(ui->comboBox_bf_map, &QComboBox::currentTextChanged, this,
-            [this](const QString& s) { comboBox_bf_map_activated(s); });
+            guarded_slot(&UIFunctions::comboBox_bf_map_activated));
 
     ui->label_bf_map_mode->setFont(change_font("version_log"));
     ui->comboBox_bf_map_mode->addItems(to_qt(page_tables::bf_map_mode_items()));
     setup_selector(ui->comboBox_bf_map_mode);
     connect(ui->comboBox_bf_map_mode, &QComboBox::currentIndexChanged, this,
-            [this](int i) { comboBox_bf_map_mode_activated(i); });
+            guarded_slot(&UIFunctions::comboBox_bf_map_mode_activated));
 
     ui->label_bf_map_level->setFont(change_font("version_log"));
     ui->label_bf_map_level->hide();
     ui->comboBox_bf_map_level->addItems(bf_level_list + epic_hs_level_list + epic_ts_level_list);
     setup_selector(ui->comboBox_bf_map_level);
     connect(ui->comboBox_bf_map_level, &QComboBox::currentIndexChanged, this,
-            [this](int i) { comboBox_bf_map_level_activated(i); });
+            guarded_slot(&UIFunctions::comboBox_bf_map_level_activated));
     ui->comboBox_bf_map_level->hide();
 
     ui->label_bf_map_img->setMouseTracking(true);
@@ -170,7 +172,7 @@ void UIFunctions::setup_farm_point_page() {
 // ---------------------------------------------------------------- hotkeys
 
 void UIFunctions::setup_hotkey_page() {
-    connect(ui->btn_hotkey_reset, &QPushButton::clicked, this, [this] { btn_hotkey_reset_clicked(); });
+    connect(ui->btn_hotkey_reset, &QPushButton::clicked, this, guarded_slot(&UIFunctions::btn_hotkey_reset_clicked));
     const QStringList keys = to_qt(vars().valid_hotkey_list);
     for (const auto& row : page_tables::hotkey_configs()) {
         widget<QLabel>(this, QString::fromStdString(row.label))->setFont(change_font("version_log"));
@@ -179,7 +181,9 @@ void UIFunctions::setup_hotkey_page() {
         setup_selector(box);
         const QString key = QString::fromStdString(row.cfg_key);
         connect(box, &QComboBox::activated, this,
-                [this, box, key](int) { comboBox_hotkey_activated(box, key, box->currentText()); });
+                [this, box, key](int) {
+                    run_guarded([&] { comboBox_hotkey_activated(box, key, box->currentText()); });
+                });
     }
 }
 
@@ -187,16 +191,16 @@ void UIFunctions::setup_hotkey_page() {
 
 void UIFunctions::setup_bg_setting_page() {
     connect(ui->btn_bg_setting_check_init, &QPushButton::clicked, this,
-            [this] { btn_bg_setting_check_init_clicked(); });
+            guarded_slot(&UIFunctions::btn_bg_setting_check_init_clicked));
     ui->textEdit_bg_setting->setStyleSheet(page_tables::bg_setting_text_style());
     setup_selector(ui->comboBox_bg_setting_list_windows);
     connect(ui->comboBox_bg_setting_list_windows, &QComboBox::activated, this,
-            [this](int i) { comboBox_bg_setting_list_windows_activated(i); });
+            guarded_slot(&UIFunctions::comboBox_bg_setting_list_windows_activated));
     ui->comboBox_bg_setting_list_windows->setEnabled(false);
-    connect(ui->btn_bg_setting_bind, &QPushButton::clicked, this, [this] { btn_bg_setting_bind_clicked(); });
+    connect(ui->btn_bg_setting_bind, &QPushButton::clicked, this, guarded_slot(&UIFunctions::btn_bg_setting_bind_clicked));
     ui->btn_bg_setting_bind->setEnabled(false);
     connect(ui->btn_bg_setting_check_bg_screen, &QPushButton::clicked, this,
-            [this] { btn_bg_setting_check_bg_screen_clicked(); });
+            guarded_slot(&UIFunctions::btn_bg_setting_check_bg_screen_clicked));
     ui->btn_bg_setting_check_bg_screen->setEnabled(false);
 }
 
@@ -205,15 +209,15 @@ void UIFunctions::setup_bg_setting_page() {
 void UIFunctions::setup_general_options() {
     auto check = [this](QCheckBox* b, const char* font, void (UIFunctions::*slot)()) {
         b->setFont(change_font(font));
-        connect(b, &QAbstractButton::clicked, this, [this, slot] { (this->*slot)(); });
+        connect(b, &QAbstractButton::clicked, this, guarded_slot(slot));
     };
     auto selector = [this](QComboBox* box, const std::vector<std::string>& items, void (UIFunctions::*slot)(int)) {
         box->addItems(to_qt(items));
         setup_selector(box);
-        connect(box, &QComboBox::activated, this, [this, slot](int i) { (this->*slot)(i); });
+        connect(box, &QComboBox::activated, this, guarded_slot(slot));
     };
 
-    connect(ui->slider_timeout, &QSlider::valueChanged, this, [this](int v) { slider_timeout_value_changed(v); });
+    connect(ui->slider_timeout, &QSlider::valueChanged, this, guarded_slot(&UIFunctions::slider_timeout_value_changed));
     route_wheel(ui->slider_timeout);
     ui->slider_timeout->setEnabled(false);
     ui->slider_timeout->hide();
@@ -223,20 +227,20 @@ void UIFunctions::setup_general_options() {
     check(ui->checkBox_is_bg_mode, "version_log", &UIFunctions::checkBox_is_bg_mode_clicked);
     check(ui->checkBox_more_debug_info, "version_log", &UIFunctions::checkBox_more_debug_info_clicked);
     check(ui->checkBox_extend_loading_time, "version_log", &UIFunctions::checkBox_extend_loading_time_clicked);
-    connect(ui->btn_translate, &QPushButton::clicked, this, [this] { btn_translate_clicked(); });
+    connect(ui->btn_translate, &QPushButton::clicked, this, guarded_slot(&UIFunctions::btn_translate_clicked));
     check(ui->checkBox_telegram_id, "label_log", &UIFunctions::checkBox_telegram_id_clicked);
     connect(ui->lineEdit_telegram_id, &QLineEdit::textChanged, this,
-            [this](const QString& s) { lineEdit_telegram_id_changed(s); });
+            guarded_slot(&UIFunctions::lineEdit_telegram_id_changed));
     ui->btn_telegram_test->setFont(change_font("normal_btn_ch"));
-    connect(ui->btn_telegram_test, &QPushButton::clicked, this, [this] { btn_telegram_test_clicked(); });
+    connect(ui->btn_telegram_test, &QPushButton::clicked, this, guarded_slot(&UIFunctions::btn_telegram_test_clicked));
     ui->label_telegram_name->setFont(change_font("label_log"));
     connect(ui->lineEdit_telegram_name, &QLineEdit::textChanged, this,
-            [this](const QString& s) { lineEdit_telegram_name_changed(s); });
+            guarded_slot(&UIFunctions::lineEdit_telegram_name_changed));
     ui->label_ai_infer_speed->setFont(change_font("label_log"));
     selector(ui->comboBox_ai_infer_speed, page_tables::ai_infer_speed_items(),
              &UIFunctions::comboBox_ai_infer_speed_activated);
     ui->btn_ai_speed_test->setFont(change_font("normal_btn_ch"));
-    connect(ui->btn_ai_speed_test, &QPushButton::clicked, this, [this] { btn_ai_speed_test_clicked(); });
+    connect(ui->btn_ai_speed_test, &QPushButton::clicked, this, guarded_slot(&UIFunctions::btn_ai_speed_test_clicked));
     ui->label_server_type->setFont(change_font("label_log"));
     selector(ui->comboBox_server_type, page_tables::server_type_items(), &UIFunctions::comboBox_server_type_activated);
 
@@ -262,16 +266,16 @@ void UIFunctions::setup_general_options() {
 void UIFunctions::setup_feature_supply_groups() {
     auto check = [this](QCheckBox* b, void (UIFunctions::*slot)()) {
         b->setFont(change_font("version_log"));
-        connect(b, &QAbstractButton::clicked, this, [this, slot] { (this->*slot)(); });
+        connect(b, &QAbstractButton::clicked, this, guarded_slot(slot));
     };
     auto label = [this](QLabel* l) { l->setFont(change_font("version_log")); };
     auto selector = [this](QComboBox* box, const QStringList& items, void (UIFunctions::*slot)(int)) {
         box->addItems(items);
         setup_selector(box);
-        connect(box, &QComboBox::activated, this, [this, slot](int i) { (this->*slot)(i); });
+        connect(box, &QComboBox::activated, this, guarded_slot(slot));
     };
     auto slider = [this](QSlider* s, void (UIFunctions::*slot)(int)) {
-        connect(s, &QSlider::valueChanged, this, [this, slot](int v) { (this->*slot)(v); });
+        connect(s, &QSlider::valueChanged, this, guarded_slot(slot));
         route_wheel(s);
     };
 
@@ -317,7 +321,7 @@ void UIFunctions::setup_item_groups() {
     auto item_selector = [this](QComboBox* box, Slot slot) {
         box->addItems(item_combobox_list);
         setup_selector(box);
-        connect(box, &QComboBox::currentIndexChanged, this, [this, slot](int i) { (this->*slot)(i); });
+        connect(box, &QComboBox::currentIndexChanged, this, guarded_slot(slot));
     };
     ui->group_hotkey_setting->setFont(change_font("version_log", true));
     item_combobox_list = to_qt(vars().item_combobox_list);
@@ -381,14 +385,14 @@ void UIFunctions::setup_macro_group() {
     for (const Row& r : rows) {
         r.check->setFont(change_font("version_log"));
         auto cs = r.check_slot;
-        connect(r.check, &QAbstractButton::clicked, this, [this, cs] { (this->*cs)(); });
+        connect(r.check, &QAbstractButton::clicked, this, guarded_slot(cs));
         r.box->addItems(keys);
         setup_selector(r.box);
         auto bs = r.box_slot;
-        connect(r.box, &QComboBox::activated, this, [this, bs](int i) { (this->*bs)(i); });
+        connect(r.box, &QComboBox::activated, this, guarded_slot(bs));
         r.label->setFont(change_font("version_log"));
         auto ss = r.slider_slot;
-        connect(r.slider, &QSlider::valueChanged, this, [this, ss](int v) { (this->*ss)(v); });
+        connect(r.slider, &QSlider::valueChanged, this, guarded_slot(ss));
         route_wheel(r.slider);
     }
 }

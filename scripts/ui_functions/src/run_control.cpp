@@ -7,14 +7,17 @@
 #include <QUrl>
 
 #include "common/identity.h"
-#include "dialogs_seam.h"
 #include "game_variables/variables.h"
 #include "net/http_client.h"
 #include "platform/platform.h"
+#include "sub_widget/feedback.h"
+#include "sub_widget/send_app_log.h"
+#include "sub_widget/version_log.h"
 #include "ui_functions/message_service.h"
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
 #include "ui_run_panels/run_panels.h"
+#include "updater/updater.h"
 #include "ui_run_panels/window_select.h"
 #include "ui_tables/version_log_doc.h"
 
@@ -60,6 +63,11 @@ ui_panels::RunPanels& UIFunctions::run_panels() {
     if (!url) {
         const std::string app_name = id ? id->APP_NAME : std::string("Duskmere");
         url = [this, app_name] {
+            // The update client's address fields; before it is handed over,
+            // the installation's manifest address.
+            if (const auto u = updater_client())
+                return ui_tables::version_manifest_url(u->root_url, app_name, u->version_ctrl_dir_name,
+                                                       u->version_json_name);
             std::string root = vars().install_settings.manifest_base_url;
             while (!root.empty() && root.back() == '/') root.pop_back();
             return ui_tables::version_manifest_url(root, app_name, "version_ctrl", "version.json");
@@ -69,17 +77,18 @@ ui_panels::RunPanels& UIFunctions::run_panels() {
         const dmnet::Http_Client http;
         return ui_panels::fetch_version_document(http, url(), cpu_only);
     };
+    // The dialogs delete themselves when closed.
     d.run_feedback = [this] {
         if (run_feedback_dialog_)
             run_feedback_dialog_(*this);
         else
-            logger.info("btn_feedback_clicked: no feedback dialog in this build");
+            (new Feedback(this))->exec();
     };
     d.run_send_app_log = [this] {
         if (run_send_app_log_dialog_)
             run_send_app_log_dialog_(*this);
         else
-            logger.info("btn_send_app_log_clicked: no error-report dialog in this build");
+            (new Send_App_Log(this))->exec();
     };
     d.is_china = identity::build_switch(&identity::Tamsell::IS_CHINA, false);
     d.product_page_url = vars().install_settings.product_page_url;

@@ -16,12 +16,13 @@
 #include <array>
 #include <stdexcept>
 
-#include "dialogs_seam.h"
+#include "sub_widget/animations.h"
+#include "sub_widget/loading_popup.h"
+#include "sub_widget/version_log.h"
 #include "event_hook.h"
 #include "game_variables/variables.h"
-#include "ui_functions/app_settings.h"
+#include "app_settings/app_settings.h"
 #include "ui_functions/custom_grips.h"
-#include "ui_functions/menu_style.h"
 #include "ui_functions/message_service.h"
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
@@ -64,12 +65,12 @@ void UIFunctions::uiDefinitions() {
     // window, which records where a drag starts.
     auto* title_hook = new EventHook(this, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::MouseButtonDblClick) {
-            QTimer::singleShot(250, this, [this] { maximize_restore(); });
+            QTimer::singleShot(250, this, guarded_slot(&UIFunctions::maximize_restore));
             return true;
         }
         if (Settings::ENABLE_CUSTOM_TITLE_BAR && e->type() == QEvent::MouseMove) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (returStatus()) maximize_restore();
+            if (returStatus()) run_guarded([this] { maximize_restore(); });
             if (m->buttons() == Qt::LeftButton) {
                 const QPoint global = m->globalPosition().toPoint();
                 move(pos() + global - dragPos);
@@ -108,8 +109,8 @@ void UIFunctions::uiDefinitions() {
     sizegrip->setStyleSheet("width: 30px; height: 30px; margin 0px; padding: 0px;");
 
     connect(ui->minimizeAppBtn, &QPushButton::clicked, this, [this] { showMinimized(); });
-    connect(ui->maximizeRestoreAppBtn, &QPushButton::clicked, this, [this] { maximize_restore(); });
-    connect(ui->closeAppBtn, &QPushButton::clicked, this, [this] { on_closing(); });
+    connect(ui->maximizeRestoreAppBtn, &QPushButton::clicked, this, guarded_slot(&UIFunctions::maximize_restore));
+    connect(ui->closeAppBtn, &QPushButton::clicked, this, guarded_slot(&UIFunctions::on_closing));
 }
 
 void UIFunctions::maximize_restore() {
@@ -159,24 +160,12 @@ constexpr std::array<MenuRow, 7> kMenu{{
 
 }  // namespace
 
-QString menu_style::rewrite_background_color(const QString& S, const QColor& c) {
-    const QString key = QStringLiteral("background-color");
-    const int last = S.lastIndexOf(key);
-    const QString piece = last < 0 ? S : S.mid(last + key.size());
-    const int semi = piece.indexOf(';');
-    const QString find_bg_color = semi < 0 ? piece : piece.left(semi);
-    const QString bg_color = key + find_bg_color + ";";
-    QString out = S;
-    out.replace(bg_color, "background-color: " + c.name() + ";");
-    return out;
-}
-
 QString UIFunctions::selectMenu(const QString& getStyle) {
-    return menu_style::rewrite_background_color(getStyle, Settings::BTN_PRESSED_COLOR);
+    return rewrite_background_color(getStyle, Settings::BTN_PRESSED_COLOR);
 }
 
 QString UIFunctions::deselectMenu(const QString& getStyle) {
-    return menu_style::rewrite_background_color(getStyle, Settings::BTN_BG_COLOR);
+    return rewrite_background_color(getStyle, Settings::BTN_BG_COLOR);
 }
 
 void UIFunctions::resetStyle(const QString& widget) {
@@ -220,7 +209,7 @@ bool UIFunctions::eventFilter(QObject* obj, QEvent* event) {
     for (size_t i = 0; i < anims.size(); ++i) {
         if (obj != anims[i].first || !anims[i].second) continue;
         if (ui->stackedWidget->currentWidget()->objectName() != QLatin1String(kMenu[i].page)) {
-            anims[i].second->run_animation(event);
+            run_guarded([&] { anims[i].second->run_animation(event); });
         }
         break;
     }
@@ -257,15 +246,17 @@ void UIFunctions::resize_grips() {
 
 void UIFunctions::resizeEvent(QResizeEvent*) {
     if (!ui) return;
-    resize_grips();
-    const int W = width();
-    for (QWidget* g : {static_cast<QWidget*>(ui->group_mode), static_cast<QWidget*>(ui->group_feature),
-                       static_cast<QWidget*>(ui->group_auto_buy_suplies),
-                       static_cast<QWidget*>(ui->group_hotkey_setting),
-                       static_cast<QWidget*>(ui->group_expanded_hotkey_setting),
-                       static_cast<QWidget*>(ui->group_macro)}) {
-        g->setGeometry(g->x(), g->y(), W - 160, g->height());
-    }
+    run_guarded([this] {
+        resize_grips();
+        const int W = width();
+        for (QWidget* g : {static_cast<QWidget*>(ui->group_mode), static_cast<QWidget*>(ui->group_feature),
+                           static_cast<QWidget*>(ui->group_auto_buy_suplies),
+                           static_cast<QWidget*>(ui->group_hotkey_setting),
+                           static_cast<QWidget*>(ui->group_expanded_hotkey_setting),
+                           static_cast<QWidget*>(ui->group_macro)}) {
+            g->setGeometry(g->x(), g->y(), W - 160, g->height());
+        }
+    });
 }
 
 // ------------------------------------------------ closing and message boxes

@@ -14,11 +14,13 @@
 #include <chrono>
 #include <thread>
 
-#include "dialogs_seam.h"
+#include "sub_widget/animations.h"
+#include "sub_widget/loading_popup.h"
+#include "sub_widget/version_log.h"
 #include "event_hook.h"
 #include "game_ctrl/main_app_view.h"
 #include "game_variables/variables.h"
-#include "ui_functions/app_settings.h"
+#include "app_settings/app_settings.h"
 #include "ui_functions/custom_grips.h"
 #include "ui_functions/message_service.h"
 #include "ui_functions/ui_functions.h"
@@ -53,7 +55,7 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
     uiDefinitions();
 
     ui->toggleButton->setCheckable(true);
-    connect(ui->toggleButton, &QPushButton::clicked, this, [this] { toggleMenu(true); });
+    connect(ui->toggleButton, &QPushButton::clicked, this, [this] { run_guarded([this] { toggleMenu(true); }); });
     const std::array<std::pair<QPushButton*, std::unique_ptr<My_Animation>*>, 7> menu{{
         {ui->btn_home, &btn_home_anim},
         {ui->btn_guide, &btn_widgets_anim},
@@ -67,12 +69,12 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
         btn->installEventFilter(this);
         *anim = std::make_unique<My_Animation>(btn);
         QPushButton* b = btn;
-        connect(b, &QPushButton::clicked, this, [this, b] { buttonClick(b, b->objectName()); });
+        connect(b, &QPushButton::clicked, this, [this, b] { run_guarded([this, b] { buttonClick(b, b->objectName()); }); });
     }
     ui->stackedWidget->setCurrentWidget(ui->home);
     ui->btn_home->setStyleSheet(selectMenu(ui->btn_home->styleSheet()));
 
-    open_close_anim = std::make_unique<Opne_Close_Animation>(this);
+    open_close_anim = std::make_unique<Opne_Close_Animation>(this, [this] { open_anim_finish(); });
     detect_exception_timer = new QTimer();
     connect(detect_exception_timer, &QTimer::timeout, this, [this] { detect_exception(); });
 }
@@ -84,14 +86,22 @@ void UIFunctions::show_with_fade_in() {
     open_close_anim->open_anim();
 }
 
-void UIFunctions::set_Updater_class(std::shared_ptr<::Updater> client) {
+void UIFunctions::set_Updater_class(std::shared_ptr<updater::Updater> client) {
     std::lock_guard<std::mutex> lk(updater_mu_);
     Updater = std::move(client);
 }
 
-std::shared_ptr<::Updater> UIFunctions::updater_client() const {
+std::shared_ptr<updater::Updater> UIFunctions::updater_client() const {
     std::lock_guard<std::mutex> lk(updater_mu_);
     return Updater;
+}
+
+void UIFunctions::run_guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (...) {
+        logger.exception("main window handler FAILED");
+    }
 }
 
 void UIFunctions::pause(double seconds) const {
@@ -134,18 +144,27 @@ void UIFunctions::detect_exception() {
 
 // ------------------------------------------------------------ busy pop-up
 
+void UIFunctions::mark_busy_popup_request(Variables& v) {
+    v.loading_popup_forced_cancel = false;
+    v.loading_error_flag = false;
+    v.loading_success_flag = false;
+}
+
 void UIFunctions::activate_loading_win() {
     try {
-        // Close requests raised since the engine asked for this pop-up
-        // belong to it, also those raised before it exists: its
-        // construction clears the flag, so such a request is raised again.
-        const std::uint64_t mark = vars().loading_popup_request_mark.load();
-        run_busy_popup(this, [this, mark] {
-            if (vars().loading_close_flag.raises() > mark) vars().loading_close_flag = true;
-        });
-        if (vars().loading_popup_forced_cancel.load()) {
+        Variables& v = vars();
+        // The engine may report its outcome before this pop-up exists; the
+        // pop-up's construction clears the flags, so such an outcome is
+        // raised again (a close that early is kept by the pop-up itself).
+        const bool early_error = v.loading_error_flag.load();
+        const bool early_success = v.loading_success_flag.load();
+        auto* popup = new Loading_Popup(this, false);
+        if (early_error) v.loading_error_flag = true;
+        if (early_success) v.loading_success_flag = true;
+        popup->exec();  // deletes itself when closed
+        if (v.loading_popup_forced_cancel.load()) {
             logger.info("user cancel Loading_Popup window");
-        } else if (vars().loading_error_flag.load()) {
+        } else if (v.loading_error_flag.load()) {
             logger.info("Error");
         } else {
             logger.info("Success");
@@ -165,11 +184,7 @@ void UIFunctions::route_wheel(QWidget* w) {
     if (!wheel_router_) {
         wheel_router_ = new EventHook(this, [this](QObject*, QEvent* e) {
             if (e->type() != QEvent::Wheel) return false;
-            try {
-                send_wheelevent_to_parent(static_cast<QWheelEvent*>(e));
-            } catch (...) {
-                logger.exception("send_wheelevent_to_parent FAILED");
-            }
+            run_guarded([&] { send_wheelevent_to_parent(static_cast<QWheelEvent*>(e)); });
             return true;  // the widget's own wheel handling never runs
         });
     }
@@ -184,11 +199,7 @@ void UIFunctions::route_mouse(QWidget* w, std::function<void(QMouseEvent*)> pres
         if (e->type() == QEvent::MouseButtonRelease) fn = &release;
         if (e->type() == QEvent::MouseMove) fn = &move;
         if (!fn || !*fn) return false;
-        try {
-            (*fn)(static_cast<QMouseEvent*>(e));
-        } catch (...) {
-            logger.exception("mouse handler FAILED");
-        }
+        run_guarded([&] { (*fn)(static_cast<QMouseEvent*>(e)); });
         return true;
     });
     w->installEventFilter(hook);
@@ -216,13 +227,7 @@ void UIFunctions::publish_main_app_view() {
 }
 
 void UIFunctions::connect_engine_view() {
-    auto publish = [this] {
-        try {
-            publish_main_app_view();
-        } catch (...) {
-            logger.exception("publish_main_app_view FAILED");
-        }
-    };
+    auto publish = [this] { run_guarded([this] { publish_main_app_view(); }); };
     for (QComboBox* box : {ui->comboBox_select_window, ui->comboBox_bf_farm, ui->comboBox_EPIC_area,
                            ui->comboBox_ai_infer_speed, ui->comboBox_zuve_area_in_out}) {
         connect(box, &QComboBox::currentIndexChanged, this, publish);

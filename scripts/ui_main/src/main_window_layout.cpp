@@ -1,5 +1,6 @@
 #include "ui_main/main_window_layout.h"
 
+#include <QApplication>
 #include <QFont>
 
 // Q_INIT_RESOURCE must be used outside of any namespace.
@@ -32,6 +33,17 @@ bool init_resources()
         return true;
     }();
     return done;
+}
+
+void use_window_font()
+{
+    // The same font value as the central widget's in ui_main.ui.
+    QFont f;
+    f.setFamilies({QStringLiteral("Rockwell")});
+    f.setPointSize(10);
+    f.setBold(false);
+    f.setItalic(false);
+    QApplication::setFont(f);
 }
 
 }  // namespace ui_main

@@ -247,6 +247,8 @@ bool screenshot_test(Game_Ctrl& g, const Panel& panel, Game_Ctrl::WindowId hwnd)
 // test. Ends early by throwing ContinueLoopException.
 void run_environment_check(Game_Ctrl& g, const Panel& panel) {
     Variables& v = g.vars;
+    // Tagged, so a close raised before the pop-up is built still reaches it.
+    if (panel.sig()) v.loading_close_flag.request();
     emit_if(panel.sig(), &Main_UI_Signal::activate_loading_win);
     panel.report("init ...");
     g.start_dm_server();

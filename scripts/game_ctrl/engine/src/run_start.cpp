@@ -346,7 +346,11 @@ bool Game_Ctrl::start_game_task() {
     logger.info("bg_grab_mode: " + cfg_text(*this, "bg_grab_mode"));
 
     start_game_time = clock->now();
-    if (main_ui_signal) main_ui_signal->activate_loading_win();
+    if (main_ui_signal) {
+        // Tagged, so a close raised before the pop-up is built still reaches it.
+        v.loading_close_flag.request();
+        main_ui_signal->activate_loading_win();
+    }
 
     const bool search_zuve = cfg_bool(*this, "is_search_zuve");
     const bool bf_farm = cfg_bool(*this, "is_bf_farm");

@@ -27,31 +27,11 @@
 #include "common/identity.h"
 #include "common/logging.h"
 #include "game_variables/install_settings.h"
+#include "game_variables/loading_close_flag.h"
 #include "game_variables/shared_value.h"
 #include "game_variables/static_tables.h"
 
 using ImagePtr = std::shared_ptr<const cv::Mat>;
-
-// A flag shared between threads that also counts how often it was raised
-// (set true), so a reader can tell a raise that came after a mark of its own.
-class RaiseCountingFlag {
-public:
-    bool load() const { return v_.load(); }
-    void store(bool b) {
-        if (b) raises_.fetch_add(1);
-        v_.store(b);
-    }
-    RaiseCountingFlag& operator=(bool b) {
-        store(b);
-        return *this;
-    }
-    operator bool() const { return load(); }  // NOLINT
-    std::uint64_t raises() const { return raises_.load(); }
-
-private:
-    std::atomic<bool> v_{false};
-    std::atomic<std::uint64_t> raises_{0};
-};
 using WindowHandle = std::int64_t;
 
 class Variables {
@@ -123,18 +103,14 @@ public:
     SharedValue<std::string> USER_NAME;
     std::atomic<std::int64_t> loading_cancel_thread_id{0};
     std::vector<cv::Mat> loading_frame_30;   // GUI thread only
-    // Busy-animation frames as their encoded file bytes, in file-name order
-    // (filled once by the main window; GUI thread only).
-    std::vector<std::string> loading_frame_50;
+    std::vector<cv::Mat> loading_frame_50;   // GUI thread only
     std::atomic<bool> loading_popup_forced_cancel{false};
     std::atomic<bool> loading_success_flag{false};
     std::atomic<bool> loading_error_flag{false};
-    RaiseCountingFlag loading_close_flag;
-    // loading_close_flag.raises() when the last busy pop-up was requested:
-    // a raise counted after this mark closes that pop-up, even when it comes
-    // before the pop-up exists.
-    std::atomic<std::uint64_t> loading_popup_request_mark{0};
+    Loading_Close_Flag loading_close_flag;
     std::atomic<bool> loading_popup_done{false};
+    // Answer of the read-from-file question (1 yes, 0 no); -1 until answered.
+    std::atomic<int> read_from_file{-1};
     // How the last information box was closed: "Ok" or "GG" ("" while waiting).
     SharedValue<std::string> wait_trigger_QMessageBox;
     SharedValue<ImagePtr> img_cv2;

@@ -37,6 +37,8 @@ struct Request_Options {
     std::function<bool()> cancelled;
     // Download progress (bytes so far, total or 0 when unknown).
     std::function<void(std::uint64_t, std::uint64_t)> progress;
+    // Longest time for the whole request; 0 = no limit.
+    double total_timeout_s = 0.0;
 
     // Both time-outs set to `s`.
     static Request_Options with_timeout(double s) {
@@ -95,6 +97,18 @@ public:
     // POST with the body as given and "Content-Type: application/json".
     Response post_json(const std::string& url, const std::string& json_body,
                        const Request_Options& opts = {}) const;
+
+    // POST with the body as given and the given Content-Type.
+    Response post(const std::string& url, const std::string& body, const std::string& content_type,
+                  const Request_Options& opts = {}) const;
+
+    // GET whose body goes to `sink` as it arrives, only for a 2xx status.
+    // `sink` gets each piece and the announced Content-Length (-1 when the
+    // response has none). Any other status raises Http_Error (kind
+    // `status`) whatever `raise_for_status` says. An exception thrown by
+    // `sink` aborts the transfer and reaches the caller.
+    using Body_Sink = std::function<void(const char* data, std::size_t len, std::int64_t content_length)>;
+    Response get_streamed(const std::string& url, const Body_Sink& sink, const Request_Options& opts = {}) const;
 
     // POST multipart/form-data: the fields in order, then the file part.
     Response post_multipart(const std::string& url, const std::vector<Form_Field>& fields,

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/logging.h"
+#include "sub_widget/upload_host.h"
 
 class Ui_MainWindow;
 class UIFunctions;
@@ -35,7 +36,9 @@ class CustomGrip;
 class Variables;
 class MainAppView;
 class MessageService;
+namespace updater {
 class Updater;
+}
 class QComboBox;
 class QCloseEvent;
 class QEvent;
@@ -76,13 +79,13 @@ struct UIFunctionsDeps {
     // The version manifest's address (default: from the installation
     // settings' manifest address, APP_NAME and the update folder).
     std::function<std::string()> version_manifest_url;
-    // The feedback and error-report dialogs, run modally (default: none yet;
-    // the press is logged).
+    // The feedback and error-report dialogs, run modally (default: the
+    // Feedback and Send_App_Log dialogs).
     std::function<void(UIFunctions&)> run_feedback_dialog;
     std::function<void(UIFunctions&)> run_send_app_log_dialog;
 };
 
-class UIFunctions : public QMainWindow {
+class UIFunctions : public QMainWindow, public Upload_Host {
 public:
     // ================================================================ shell
     explicit UIFunctions(UIFunctionsDeps deps = {});
@@ -93,8 +96,8 @@ public:
     // its opening fade (open_anim of open_close_anim, 500 ms).
     void show_with_fade_in();
     // The update client; the start-up worker calls this once (any thread).
-    void set_Updater_class(std::shared_ptr<::Updater> Updater);
-    std::shared_ptr<::Updater> updater_client() const;
+    void set_Updater_class(std::shared_ptr<updater::Updater> Updater);
+    std::shared_ptr<updater::Updater> updater_client() const override;
     void detect_exception();
 
     // ============================================ settings load/save, language
@@ -123,6 +126,11 @@ public:
     void set_label_cpu_usage(const QString& my_str);
     void set_label_HP(const QString& my_str);
     void activate_loading_win();
+    // Runs on the engine's thread just before it asks for a busy pop-up
+    // (Main_UI_Signal::before_activate_loading_win): clears the outcome
+    // flags, so that an outcome raised from here on belongs to the pop-up
+    // being requested, also when it comes before the pop-up exists.
+    static void mark_busy_popup_request(Variables& v);
 
     // ============================================ settings panels: quick slots
     void delete_item_dict_key(const QString& value);
@@ -353,6 +361,14 @@ public:
     void route_mouse(QWidget* w, std::function<void(QMouseEvent*)> press, std::function<void(QMouseEvent*)> release,
                      std::function<void(QMouseEvent*)> move);
     void pause(double seconds) const;
+    // Runs `fn`; an exception it raises is logged and goes no further (every
+    // slot and event handler of the window runs this way).
+    void run_guarded(const std::function<void()>& fn);
+    // A slot for `connect` that calls member `m` through run_guarded.
+    template <class... A>
+    auto guarded_slot(void (UIFunctions::*m)(A...)) {
+        return [this, m](A... a) { run_guarded([&] { (this->*m)(a...); }); };
+    }
 
 private:
     // Page set-ups of later_init, in their order.
@@ -373,7 +389,7 @@ private:
     std::shared_ptr<MainAppView> main_app_;
     std::function<void(double)> sleep_;
     mutable std::mutex updater_mu_;
-    std::shared_ptr<::Updater> Updater;
+    std::shared_ptr<updater::Updater> Updater;
     std::unique_ptr<QIntValidator> delay_min_validator_;
     std::unique_ptr<QIntValidator> delay_sec_validator_;
     QObject* wheel_router_ = nullptr;

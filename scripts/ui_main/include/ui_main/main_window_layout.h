@@ -25,6 +25,13 @@ struct FontStandIn {
 };
 const QList<FontStandIn>& font_stand_ins();
 
+// Makes the window's base font (Rockwell 10, the font of the central widget
+// `styleSheet`) the application's default font. Call it once before setupUi.
+// Under a style sheet the toolkit does not hand a parent's font down to the
+// children, so without this every widget that sets no family of its own (most
+// of the window) would show the platform's default font instead.
+void use_window_font();
+
 inline const bool resources_registered = init_resources();
 
 }  // namespace ui_main

@@ -1,0 +1,36 @@
+#pragma once
+// The two sides of one exchange under the busy pop-up, shared by the upload
+// dialogs and the clean-up dialog.
+#include <QThread>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "common/logging.h"
+
+namespace sub_widget {
+
+// Worker side, on the worker's thread: records the thread for cancellation
+// (its id into my_var().loading_cancel_thread_id), runs `upload` (true:
+// succeeded), then passes the worker's cancellation point, and ends with one
+// outcome flag. A cancel logs "<worker_name>, 偵測到停止運行或是例外狀況";
+// an error logs its text with the traceback, then "網路連錯誤". Nothing
+// escapes.
+void run_watched_upload(const dmlog::Logger& logger, const std::string& worker_name,
+                        const std::function<bool()>& upload);
+
+// Opener side, on the GUI thread: builds the pop-up over `dialog` (clearing
+// the flags) before it starts `thread`, runs the pop-up modally, then quits
+// and waits for the thread.
+void run_under_popup(QWidget* dialog, QThread* thread);
+
+enum class Outcome { Cancelled, Failed, Succeeded };
+// Read after run_under_popup. Cancelled when the user cancelled (logged as
+// "user cancel Loading_Popup window"), whatever the worker reported;
+// Succeeded only when the worker set the success flag and not the error flag.
+Outcome read_outcome(const dmlog::Logger& logger);
+
+// The message of the exception being handled (call inside a catch block).
+std::string failure_message();
+
+}  // namespace sub_widget

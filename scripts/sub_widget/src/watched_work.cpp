@@ -1,0 +1,78 @@
+// Both sides of an exchange under the busy pop-up.
+#include "sub_widget/watched_work.h"
+
+#include <exception>
+
+#include "game_variables/variables.h"
+#include "sub_widget/break_loop.h"
+#include "sub_widget/cancel_registry.h"
+#include "sub_widget/loading_popup.h"
+
+namespace sub_widget {
+
+std::string failure_message() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return dmlog::current_exception_text();
+    }
+}
+
+void run_watched_upload(const dmlog::Logger& logger, const std::string& worker_name,
+                        const std::function<bool()>& upload) {
+    Variables& v = my_var();
+    Cancel_Registry& reg = Cancel_Registry::instance();
+    const std::string stop_line = worker_name + ", 偵測到停止運行或是例外狀況";
+    try {
+        Cancel_Registry::Record record = reg.record();
+        v.loading_cancel_thread_id = record.id();
+        bool success = false;
+        try {
+            const bool result = upload();
+            reg.check();   // a cancel that arrived while the upload ran
+            success = result;
+        } catch (const BreakLoopException&) {
+            logger.info(stop_line);
+            v.loading_error_flag = true;
+        } catch (...) {
+            logger.exception(failure_message());
+            logger.info("網路連錯誤");
+        }
+        if (success)
+            v.loading_success_flag = true;
+        else
+            v.loading_error_flag = true;
+    } catch (const BreakLoopException&) {
+        logger.info(stop_line);
+        v.loading_error_flag = true;
+    } catch (...) {
+        if (current_is_break_loop()) logger.info(stop_line);
+        logger.info(worker_name + ", 偵測到其他例外狀況");
+        logger.exception(failure_message());
+        v.loading_error_flag = true;
+    }
+}
+
+void run_under_popup(QWidget* dialog, QThread* thread) {
+    auto* popup = new Loading_Popup(dialog);   // clears the flags: before the worker starts
+    thread->start();
+    popup->exec();                             // deletes the pop-up when it returns
+    thread->quit();
+    thread->wait();
+}
+
+Outcome read_outcome(const dmlog::Logger& logger) {
+    Variables& v = my_var();
+    if (v.loading_popup_forced_cancel) {
+        logger.info("user cancel Loading_Popup window");
+        return Outcome::Cancelled;
+    }
+    // Only a reported success counts as one: a worker that set neither flag
+    // did not deliver.
+    if (v.loading_error_flag || !v.loading_success_flag) return Outcome::Failed;
+    return Outcome::Succeeded;
+}
+
+}  // namespace sub_widget

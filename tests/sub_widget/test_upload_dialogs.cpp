@@ -1,0 +1,230 @@
+// The feedback and error-report dialogs with their workers, against a
+// loopback object store.
+#include <QComboBox>
+#include <QListView>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "game_variables/variables.h"
+#include "popup_driver.h"
+#include "sub_widget/feedback.h"
+#include "sub_widget/send_app_log.h"
+#include "sub_widget/upload_host.h"
+#include "sub_widget/watched_work.h"
+#include "test_env.h"
+#include "updater/updater.h"
+#include "upload_server.h"
+
+using namespace subw_test;
+
+namespace {
+
+class Host : public QWidget, public Upload_Host {
+public:
+    std::shared_ptr<updater::Updater> u;
+    std::shared_ptr<updater::Updater> updater_client() const override { return u; }
+};
+
+struct Box {
+    QString title, text;
+};
+
+enum class Act { Ok, Fail, Cancel };
+
+class UploadDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        my_var().USER_NAME.set("abc_1");
+        host.setGeometry(200, 150, 1000, 700);
+        host.u = server().make_updater();
+        server().set_mode(Upload_Server::Mode::Ok);
+        mark = log_mark();
+    }
+    static Upload_Server& server() {
+        static Upload_Server s;
+        return s;
+    }
+    // The driver for one exchange: a cancel is clicked while the upload is
+    // held by the store, which then lets it finish.
+    std::unique_ptr<Popup_Driver> driver(Act act) {
+        server().set_mode(act == Act::Fail ? Upload_Server::Mode::Fail
+                          : act == Act::Cancel ? Upload_Server::Mode::Block
+                                               : Upload_Server::Mode::Ok);
+        return std::make_unique<Popup_Driver>([act](Loading_Popup* p) {
+            if (act == Act::Cancel && server().upload_waiting()) {
+                p->btn_close->click();
+                server().release();
+            }
+        });
+    }
+    template <class D>
+    D* open() {
+        auto* d = new D(&host);
+        d->info_box = [this](QWidget*, const QString& t, const QString& x) { boxes.push_back({t, x}); };
+        d->open_close_anim->open_animation->setCurrentTime(500);
+        return d;
+    }
+    Host host;
+    std::vector<Box> boxes;
+    size_t mark = 0;
+};
+
+const QString kThanks = "謝謝您的回饋, 小編已經收到囉";
+const QString kFailed = "上傳失敗, 請確認網路狀態是否可上網再重新上傳, 如果一直無法上傳請聯絡開發人員";
+
+}  // namespace
+
+TEST_F(UploadDialogTest, FeedbackFrameAndRefusedSends) {
+    Feedback* d = open<Feedback>();
+    EXPECT_EQ(d->windowTitle(), "意見回饋");
+    EXPECT_EQ(d->size(), QSize(600, 560));
+    EXPECT_EQ(d->parentWidget(), nullptr);
+    EXPECT_EQ(d->pos() + d->rect().center(), host.frameGeometry().center());
+    EXPECT_EQ(d->btn_exit->geometry(), QRect(550, 20, 30, 30));
+    EXPECT_TRUE(d->testAttribute(Qt::WA_DeleteOnClose));
+    Popup_Driver drv;
+    d->btn_send_clicked();   // empty text: nothing at all
+    EXPECT_EQ(drv.popups_seen(), 0);
+    EXPECT_TRUE(boxes.empty());
+    delete d;
+}
+
+TEST_F(UploadDialogTest, FeedbackSendReportsEachOutcome) {
+    struct Case {
+        Act act;
+        std::vector<QString> box_texts;
+        bool text_kept;
+        std::vector<std::string> lines;   // in this order
+    };
+    const Case cases[] = {
+        {Act::Ok, {kThanks}, false, {"Feedback|INFO|OK"}},
+        {Act::Fail, {kFailed}, true, {"Feedback|INFO|網路連錯誤"}},
+        {Act::Cancel, {}, true,
+         {"Loading_Popup|INFO|loading_cancel_thread_id, ret: 1",
+          "Feedback|INFO|Send_Feedback_Worker, 偵測到停止運行或是例外狀況",
+          "Feedback|INFO|user cancel Loading_Popup window"}},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        mark = log_mark();
+        const size_t before = server().uploads().size();
+        Feedback* d = open<Feedback>();
+        d->text_edit->setPlainText("  needs a bigger map \n");
+        {
+            auto drv = driver(c.act);
+            d->btn_send_clicked();
+        }
+        std::vector<QString> texts;
+        for (const Box& b : boxes) texts.push_back(b.text);
+        EXPECT_EQ(texts, c.box_texts);
+        EXPECT_EQ(!d->text_edit->toPlainText().isEmpty(), c.text_kept);
+        auto lines = log_since(mark);
+        size_t at = 0;
+        for (const auto& want : c.lines) {
+            while (at < lines.size() && lines[at] != want) ++at;
+            EXPECT_LT(at, lines.size()) << "missing or out of order: " << want;
+        }
+        if (c.act != Act::Fail) {
+            // A cancelled upload still reached the store: the call runs to its end.
+            ASSERT_EQ(server().uploads().size(), before + 1);
+            const auto up = server().uploads().back();
+            EXPECT_EQ(up.body, "  needs a bigger map \n");   // sent untrimmed
+            EXPECT_EQ(up.name.rfind("Duskmere/feedback/abc_1/feedback_", 0), 0u) << up.name;
+        }
+        EXPECT_FALSE(d->btn_send_thread->isRunning());
+        delete d;
+    }
+}
+
+TEST_F(UploadDialogTest, FeedbackWithoutUpdaterFails) {
+    host.u.reset();
+    Feedback* d = open<Feedback>();
+    d->text_edit->setPlainText("x");
+    {
+        Popup_Driver drv;
+        d->btn_send_clicked();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "錯誤");
+    EXPECT_TRUE(log_has(mark, "Feedback|INFO|網路連錯誤"));
+    delete d;
+}
+
+TEST_F(UploadDialogTest, ThankYouOnlyForAReportedSuccess) {
+    // The upload fails; before the dialog reports, another pop-up (a run
+    // start) is built, which clears the outcome flags, and a close ends ours.
+    Feedback* d = open<Feedback>();
+    d->text_edit->setPlainText("x");
+    {
+        server().set_mode(Upload_Server::Mode::Fail);
+        Popup_Driver drv([](Loading_Popup*) {
+            if (my_var().loading_error_flag) {
+                auto* run_start = new Loading_Popup(nullptr, false);
+                delete run_start;
+                my_var().loading_close_flag = true;
+            }
+        });
+        d->btn_send_clicked();
+    }
+    EXPECT_FALSE(my_var().loading_success_flag || my_var().loading_error_flag);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kFailed);
+    EXPECT_FALSE(d->text_edit->toPlainText().isEmpty());
+    delete d;
+}
+
+TEST_F(UploadDialogTest, ErrorReportModesAndUploads) {
+    {
+        std::ofstream(work_dir() / my_var().app_log_name) << "line 1\nline 2\n";
+    }
+    Send_App_Log* d = open<Send_App_Log>();
+    EXPECT_EQ(d->windowTitle(), "錯誤回報");
+    EXPECT_EQ(d->comboBox_mode->count(), 2);
+    EXPECT_TRUE(d->btn_send->isHidden());
+    EXPECT_TRUE(d->todoView->isHidden());
+    d->btn_send_clicked();   // mode 0: nothing
+    EXPECT_TRUE(boxes.empty());
+    d->comboBox_mode->setCurrentIndex(1);
+    EXPECT_FALSE(d->btn_send->isHidden());
+    EXPECT_TRUE(d->todoView->isHidden());
+
+    struct Case {
+        Act act;
+        std::vector<QString> box_texts;
+        int mode_after;
+    };
+    for (const Case& c : {Case{Act::Fail, {kFailed}, 1}, Case{Act::Cancel, {}, 1}, Case{Act::Ok, {kThanks}, 0}}) {
+        boxes.clear();
+        mark = log_mark();
+        {
+            auto drv = driver(c.act);
+            d->btn_send_clicked();
+        }
+        std::vector<QString> texts;
+        for (const Box& b : boxes) texts.push_back(b.text);
+        EXPECT_EQ(texts, c.box_texts);
+        EXPECT_EQ(d->comboBox_mode->currentIndex(), c.mode_after);
+        EXPECT_EQ(d->btn_send->isHidden(), c.mode_after == 0);
+        if (c.act == Act::Cancel)
+            EXPECT_TRUE(log_has(mark, "Send_App_Log|INFO|Send_Error_Log_Worker, 偵測到停止運行或是例外狀況"));
+    }
+    const auto up = server().uploads().back();
+    EXPECT_EQ(up.name.rfind("Duskmere/error_log_upload_by_user/abc_1/app_", 0), 0u) << up.name;
+    EXPECT_EQ(up.body, "line 1\nline 2\n");
+    delete d;
+}
+
+TEST_F(UploadDialogTest, ErrorLogWorkerWithoutModeEndsWithError) {
+    Send_App_Log* d = open<Send_App_Log>();
+    {
+        Popup_Driver drv;
+        sub_widget::run_under_popup(d, d->btn_send_thread);
+    }
+    EXPECT_TRUE(my_var().loading_error_flag);
+    const auto lines = log_since(mark);
+    auto net = std::find(lines.begin(), lines.end(), "Send_App_Log|INFO|網路連錯誤");
+    ASSERT_NE(net, lines.end());
+    EXPECT_NE(std::find_if(lines.begin(), net, [](const std::string& l) { return l.rfind("Send_App_Log|ERROR|", 0) == 0; }),
+              net);
+    delete d;
+}
