@@ -59,7 +59,8 @@ TEST(Closing, CloseButtonFadesOutSavesAndRaisesTheFlags) {
     w.show();
     w.setWindowOpacity(1.0);
     f.vars().start_flag = true;
-    f.vars().cfg_set("telegram_msg_name", "saved-on-close");
+    // Saving copies the settings widgets into the settings.
+    w.ui->lineEdit_telegram_name->setText("saved-on-close");
 
     w.ui->closeAppBtn->click();
     w.ui->closeAppBtn->click();  // a second press during the fade changes nothing
