@@ -58,6 +58,7 @@ TEST(MainWindow, LanguageButtonAndStartReachThePanels) {
     w.btn_translate_clicked();
     EXPECT_EQ(f.vars().cfg_value("now_language"), "en-US");
     EXPECT_EQ(w.ui->btn_home->text(), "Home");
+    EXPECT_EQ(w.ui->label_escape_HP->text(), "HP threshold 80 % :");  // re-rendered by its handler
     EXPECT_FALSE(w.ui->btn_translate->isEnabled());
     ASSERT_NE(w.translate_timer, nullptr);
     EXPECT_TRUE(w.translate_timer->isActive());
@@ -77,4 +78,27 @@ TEST(MainWindow, LanguageButtonAndStartReachThePanels) {
     EXPECT_FALSE(w.ui->btn_stop->isEnabled());
     w.set_label_status("Status : Running");
     EXPECT_EQ(w.ui->label_status->styleSheet(), "color: #73DF65");
+}
+
+TEST(MainWindow, FarmModeLoadedLastWinsAndSetsTheEscapeMethod) {
+    ui_run_test::app();
+    nlohmann::ordered_json d = static_tables::default_cfg();
+    d["version"] = "2.10.0";
+    d["is_bf_farm"] = true;
+    d["is_quellspire_farm"] = true;
+    d["escape_method"] = 0;
+    d["is_detect_dead"] = false;
+    shelltest::Options o;
+    o.cfg_json = settings_file::dump(d);
+    shelltest::ShellFixture f(o);
+    UIFunctions& w = f.completed_window();
+    EXPECT_FALSE(w.ui->checkBox_bf_farm->isChecked());
+    EXPECT_TRUE(w.ui->checkBox_quellspire_farm->isChecked());
+    EXPECT_EQ(f.vars().cfg_value("is_bf_farm"), false);
+    EXPECT_EQ(w.ui->comboBox_escape_method->currentIndex(), 2);
+    EXPECT_EQ(f.vars().cfg_value("escape_method"), 2);
+    // The resurrection handler is not run at loading: its controls stay enabled.
+    EXPECT_FALSE(w.ui->checkBox_detect_dead->isChecked());
+    EXPECT_TRUE(w.ui->slider_resurrect_limit->isEnabled());
+    EXPECT_TRUE(w.ui->comboBox_resurrect_click_num->isEnabled());
 }
