@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "common/identity.h"
-#include "dialogs_seam.h"
+#include "sub_widget/version_log.h"
 #include "game_variables/variables.h"
 #include "net/http_client.h"
 #include "platform/platform.h"

@@ -161,6 +161,8 @@ public:
     void comboBox_expanded_2_activated(int now_idx);
     void comboBox_expanded_3_activated(int now_idx);
     void comboBox_expanded_4_activated(int now_idx);
+    // The common body of the twelve quick-slot handlers.
+    void quick_slot_changed(const QString& slot, int now_idx);
     void checkBox_delay_start_clicked();
     void lineEdit_delay_start_min_textChanged(const QString& my_str);
     void lineEdit_delay_start_sec_textChanged(const QString& my_str);
@@ -174,9 +176,18 @@ public:
     void label_bf_map_img_mousePressEvent(QMouseEvent* event);
     void label_bf_map_img_mouseReleaseEvent(QMouseEvent* event);
     void label_bf_map_img_mouseMoveEvent(QMouseEvent* event);
-    std::optional<std::pair<QString, int>> bf_map_setting_find_nearest_point(const QPoint& pos, int threshold = 15);
-    bool bf_map_setting_is_nearest_point(const QPoint& pos, int now_drag_idx = -1, double threshold = 15.0);
+    // A point is named by (level label, index in that level's list).
+    std::optional<std::pair<QString, int>> bf_map_setting_find_nearest_point(const QPoint& pos,
+                                                                             double threshold = 15.0);
+    bool bf_map_setting_is_nearest_point(const QPoint& pos,
+                                         const std::optional<std::pair<QString, int>>& now_drag_idx = std::nullopt,
+                                         double threshold = 15.0);
     void bf_map_setting_delete_nearest_point(const QPoint& pos);
+    // The chosen map as the current server type's points store it.
+    std::string current_farm_map_name();
+    // One move (or the drop) of the pending drag; false when the drag ended
+    // on a refusal or because its point is gone.
+    bool farm_point_drag_step(QMouseEvent* event, bool drop);
 
     // hotkey page
     void btn_hotkey_reset_clicked();
@@ -269,6 +280,11 @@ public:
     void checkBox_bf_farm_start_directly_clicked();
     void checkBox_quellspire_farm_clicked();
     void checkBox_EPIC_farm_clicked();
+    // The common body of the three farm-mode switches (0 battlefield,
+    // 1 tower, 2 dungeon).
+    void farm_mode_clicked(int mode);
+    // Runs the model speed-test window modally until it closes.
+    void run_ai_speed_test_dialog();
     void comboBox_EPIC_area_activated(int now_idx);
     void checkBox_auto_dismantle_clicked();
     void comboBox_auto_dismantle_activated(int now_idx);
