@@ -100,6 +100,19 @@ void UIFunctions::trans_to_zh_TW() { ui_panels::apply_language(panel_context(), 
 
 void UIFunctions::trans_to_en_US() { ui_panels::apply_language(panel_context(), false); }
 
-void UIFunctions::btn_translate_clicked() { language_button().clicked(); }
+// The two slots let no error go further than themselves.
+void UIFunctions::btn_translate_clicked() {
+    try {
+        language_button().clicked();
+    } catch (const std::exception& e) {
+        logger.exception(std::string("btn_translate_clicked: ") + e.what());
+    }
+}
 
-void UIFunctions::translate_timer_timeout() { language_button().timeout(); }
+void UIFunctions::translate_timer_timeout() {
+    try {
+        language_button().timeout();
+    } catch (const std::exception& e) {
+        logger.exception(std::string("translate_timer_timeout: ") + e.what());
+    }
+}
