@@ -60,8 +60,8 @@ TEST(Closing, CloseButtonFadesOutSavesAndRaisesTheFlags) {
     w.show();
     w.setWindowOpacity(1.0);
     f.vars().start_flag = true;
+    // Through the field: the saver copies the widgets back into the settings.
     w.ui->lineEdit_telegram_name->setText("saved-on-close");
-    f.vars().cfg_set("telegram_msg_name", "saved-on-close");
 
     w.ui->closeAppBtn->click();
     w.ui->closeAppBtn->click();  // a second press during the fade changes nothing
