@@ -197,6 +197,9 @@ const std::vector<RefusalCase>& refusal_cases() {
         {"message E: bound elsewhere (foreground)",
          [](RunStartFixture& f) { f.answer("is_bind", {{"ok", true}, {"is_bind", 1}}); }, "ERROR", kBound, "ERROR",
          kBound_en},
+        {"message E: bound elsewhere, answered as JSON true",
+         [](RunStartFixture& f) { f.answer("is_bind", {{"ok", true}, {"is_bind", true}}); }, "ERROR", kBound, "ERROR",
+         kBound_en},
         {"message F: is_bind refused", [](RunStartFixture& f) { f.answer("is_bind", {{"ok", false}}); }, "ERROR",
          kCheckBg, "ERROR", kCheckBg},
     };
