@@ -263,10 +263,6 @@ bool Game_Ctrl::start_game_task_environment() {
     } catch (const ContinueLoopException&) {
         logger.info("start_game_task, plugin link withdrawn");
         return false;
-    } catch (const dm_plugin::ConnectFailedError& e) {
-        // The server ended before it opened its pipe.
-        logger.error(std::string("start_game_task, plugin link failed: ") + e.what());
-        return refuse(*this, kMsgTimeout);
     } catch (const std::exception& e) {
         logger.exception(std::string("start_game_task, plugin link failed: ") + e.what());
         return false;
