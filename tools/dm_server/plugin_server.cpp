@@ -131,7 +131,10 @@ void PluginServer::drag(platform::Point from, platform::Point to) {
     in.window_move(bound_, from);
     in.window_button(bound_, from, platform::MouseButton::Left, true);
     for (int i = 1; i <= kDragSteps; ++i) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(kDragSeconds / kDragSteps));
+        if (pause_)
+            pause_(kDragSeconds / kDragSteps);
+        else
+            std::this_thread::sleep_for(std::chrono::duration<double>(kDragSeconds / kDragSteps));
         const double t = static_cast<double>(i) / kDragSteps;
         const platform::Point p{from.x + static_cast<int>((to.x - from.x) * t), from.y + static_cast<int>((to.y - from.y) * t)};
         in.window_move(bound_, i == kDragSteps ? to : p);

@@ -2,6 +2,7 @@
 // The stand-in plugin server: answers the plugin pipe requests for one
 // client session on top of the platform's window, input and grab layer.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,8 @@ public:
     void serve(platform::PipeTransport& conn, std::chrono::milliseconds read_wait = std::chrono::seconds(60));
 
     bool quit_requested() const { return quit_; }
+    // The pause between the steps of a drag (default: a real sleep).
+    void set_pause(std::function<void(double seconds)> pause) { pause_ = std::move(pause); }
     platform::WindowId bound_window() const { return bound_; }
 
 private:
@@ -48,6 +51,7 @@ private:
     int bound_lock_fd_ = -1;
     std::string bound_lock_path_;
     platform::Point cursor_;  // the pointer inside the bound window, client coordinates
+    std::function<void(double)> pause_;
 };
 
 // How long the server waits: for its one client, and for the next byte from
