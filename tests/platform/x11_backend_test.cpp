@@ -286,6 +286,23 @@ TEST_F(X11Backend, KeysToAWindowWithoutFocusAreSentToIt) {
     EXPECT_EQ(p_.windows->list_top_level_windows().front().id, other->id());  // top-most first
 }
 
+TEST_F(X11Backend, KeyPressedInFrontIsReleasedAfterTheFocusMoved) {
+    auto game = start("game", kRect);
+    auto other = start("other", Rect{600, 50, 700, 150});
+    ASSERT_TRUE(p_.windows->bring_to_front(game->id()));
+    p_.input->key_down(game->id(), 81);  // through XTest: the game is in front
+    ASSERT_TRUE(p_.windows->bring_to_front(other->id()));
+    p_.input->key_up(game->id(), 81);  // must not stay down for the whole display
+
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const KeyCode q = XKeysymToKeycode(dpy, XK_q);
+    char keys[32] = {};
+    XQueryKeymap(dpy, keys);
+    XCloseDisplay(dpy);
+    EXPECT_EQ(keys[q / 8] & (1 << (q % 8)), 0) << "the key is still held down";
+}
+
 TEST_F(X11Backend, KeysForNoWindowAreRefused) {
     EXPECT_THROW(p_.input->key_down(kNoWindow, 27), WindowError);
     EXPECT_THROW(p_.input->key_up(kNoWindow, 27), WindowError);

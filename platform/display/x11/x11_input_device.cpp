@@ -2,6 +2,7 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -81,9 +82,15 @@ void X11InputDevice::key(WindowId target, int vk_code, bool press) {
     const KeyCode code = keycode_for(vk_code);
     ErrorTrap trap(c);
     const bool focused = active_window(c) == static_cast<::Window>(target);
-    if (focused) {
+    // A key pressed through XTest is released through XTest, even when its
+    // window lost the focus or closed meanwhile: else it would stay down
+    // (and repeat) for the whole display.
+    const auto held = std::find(xtest_held_.begin(), xtest_held_.end(), code);
+    if (focused || (!press && held != xtest_held_.end())) {
         require_xtest();
         XTestFakeKeyEvent(c.dpy, code, press ? True : False, CurrentTime);
+        if (press && held == xtest_held_.end()) xtest_held_.push_back(code);
+        if (!press && held != xtest_held_.end()) xtest_held_.erase(held);
     } else {
         send_key_event(static_cast<::Window>(target), code, press);
     }

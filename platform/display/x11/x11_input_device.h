@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/input_device.h"
 #include "x11_connection.h"
@@ -54,6 +55,7 @@ private:
     Sleep sleep_;
     bool has_xtest_ = false;
     unsigned int held_buttons_ = 0;  // button masks held down by background input
+    std::vector<KeyCode> xtest_held_;  // keys pressed through XTest and not yet released
 };
 
 }  // namespace platform::x11
