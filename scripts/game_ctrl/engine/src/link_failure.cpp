@@ -6,10 +6,6 @@
 #include "game_variables/variables.h"
 #include "signal/main_ui_signal.h"
 
-LinkFailureText link_failure_text() {
-    return {"與背景伺服器的連線中斷, 停止掛機", "The link to the plugin server was lost, stop running"};
-}
-
 void stop_run_for_link_failure(Game_Ctrl& g, const std::string& where, const std::string& error) {
     try {
         g.logger.error(where + ", plugin link failed: " + error);
@@ -19,8 +15,8 @@ void stop_run_for_link_failure(Game_Ctrl& g, const std::string& where, const std
             zh = v.is_string() && v.get<std::string>() == "zh-TW";
         } catch (const std::exception&) {
         }
-        const LinkFailureText t = link_failure_text();
-        const std::string label = zh ? t.zh : t.en;
+        const std::string label =
+            zh ? "與背景伺服器的連線中斷, 停止掛機" : "The link to the plugin server was lost, stop running";
         if (g.main_ui_signal) g.main_ui_signal->send_stop_signal(label, label);
     } catch (...) {
         // Reporting must not turn a stopped run into a closed program.

@@ -9,10 +9,3 @@ class Game_Ctrl;
 // Logs `error` (the raw text) under `where`, then asks the main window to
 // stop the run with the reason in the user's language. Never throws.
 void stop_run_for_link_failure(Game_Ctrl& g, const std::string& where, const std::string& error);
-
-// The reason shown to the user, {zh-TW, other}.
-struct LinkFailureText {
-    const char* zh;
-    const char* en;
-};
-LinkFailureText link_failure_text();
