@@ -246,6 +246,36 @@ TEST(ReadTimeout, SilentServerTimesOutQuickly) {
     close(fd);
 }
 
+TEST(TotalTimeout, TricklingServerEndsAtTheWholeRequestLimit) {
+    // A byte every 100 ms keeps the read time-out from firing; only the
+    // limit on the whole request ends it.
+    httplib::Server srv;
+    srv.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 100) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.write("x", 1);
+        });
+    });
+    Serving serving(srv);
+    const std::string url = "http://127.0.0.1:" + std::to_string(serving.port()) + "/trickle";
+    auto opts = Request_Options::with_timeout(2);
+    opts.total_timeout_s = 0.8;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string got;
+    EXPECT_EQ(kind_of_failure([&] {
+        Http_Client().get_streamed(url, [&](const char* d, size_t n, std::int64_t) { got.append(d, n); }, opts);
+    }),
+              Http_Error::Kind::timeout);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took.count(), 3.0);
+    EXPECT_FALSE(got.empty());
+    EXPECT_LT(got.size(), 100u);
+}
+
 TEST(ErrorText, SecretsAreMaskedInEveryErrorText) {
     httplib::Server srv;
     srv.Post(R"(/bot.*/sendMessage)", [](const httplib::Request&, httplib::Response& res) {

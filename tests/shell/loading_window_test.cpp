@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QColor>
 #include <QImage>
 #include <QLabel>
@@ -184,6 +186,23 @@ TEST(LoadingWindow, FailedStartUpClosesWithErrorTrigger) {
     EXPECT_TRUE(f.l->app_finish);
     EXPECT_FALSE(f.l->manual_close);
     EXPECT_EQ(f.later_init_calls, 0);
+}
+
+TEST(LoadingWindow, FailedMainWindowCompletionEndsStartUpWithItsReason) {
+    Fixture f;
+    f.prompter->answers = {QString("hero_01")};
+    f.values.LOADING_STATE = kLoadingDone;
+    f.env.later_init = [&] {
+        ++f.later_init_calls;
+        throw std::runtime_error("about-page logo missing or unreadable: /x/data/images/app_logo_long.png");
+    };
+    EXPECT_EQ(run_loading_loop(f.env), kLoadingFailed);
+    EXPECT_EQ(f.later_init_calls, 1);
+    EXPECT_EQ(f.l->close_window_trigger_str, "ERROR_CLOSE");
+    const auto box = f.values.error_msg_box();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_NE(box->first.find("app_logo_long.png"), std::string::npos) << box->first;
+    EXPECT_EQ(box->second, "Exception");
 }
 
 TEST(LoadingWindow, UpdateQuestionIsAskedOnce) {

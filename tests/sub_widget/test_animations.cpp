@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app_settings/app_settings.h"
+
 #include "sub_widget/animations.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "sub_widget/upload_host.h"
 #include "sub_widget/watched_work.h"
 #include "test_env.h"
+#include "cloud_server.h"
 #include "updater/updater.h"
-#include "upload_server.h"
 
 using namespace subw_test;
 
@@ -36,24 +36,25 @@ protected:
     void SetUp() override {
         my_var().USER_NAME.set("abc_1");
         host.setGeometry(200, 150, 1000, 700);
-        host.u = server().make_updater();
-        server().set_mode(Upload_Server::Mode::Ok);
+        host.u = std::make_shared<updater::Updater>(server().settings(work_dir()));
+        server().set_upload_status(200);
         mark = log_mark();
     }
-    static Upload_Server& server() {
-        static Upload_Server s;
+    static cloud_test::CloudServer& server() {
+        static cloud_test::CloudServer s;
         return s;
     }
-    // The driver for one exchange: a cancel is clicked while the upload is
-    // held by the store, which then lets it finish.
+    // The driver for one exchange. Cancel: the store holds the upload; once
+    // the worker has recorded itself the cancel is clicked, then the store
+    // lets the upload finish.
     std::unique_ptr<Popup_Driver> driver(Act act) {
-        server().set_mode(act == Act::Fail ? Upload_Server::Mode::Fail
-                          : act == Act::Cancel ? Upload_Server::Mode::Block
-                                               : Upload_Server::Mode::Ok);
+        server().set_upload_status(act == Act::Fail ? 500 : 200);
+        server().set_upload_stall(act == Act::Cancel);
+        my_var().loading_cancel_thread_id = 0;
         return std::make_unique<Popup_Driver>([act](Loading_Popup* p) {
-            if (act == Act::Cancel && server().upload_waiting()) {
+            if (act == Act::Cancel && !p->btn_close->isHidden() && my_var().loading_cancel_thread_id != 0) {
                 p->btn_close->click();
-                server().release();
+                server().set_upload_stall(false);
             }
         });
     }
@@ -129,7 +130,7 @@ TEST_F(UploadDialogTest, FeedbackSendReportsEachOutcome) {
             ASSERT_EQ(server().uploads().size(), before + 1);
             const auto up = server().uploads().back();
             EXPECT_EQ(up.body, "  needs a bigger map \n");   // sent untrimmed
-            EXPECT_EQ(up.name.rfind("Duskmere/feedback/abc_1/feedback_", 0), 0u) << up.name;
+            EXPECT_EQ(up.name, "DUSKMERE/feedback/abc_1/feedback_20240131_09_05_07.txt");
         }
         EXPECT_FALSE(d->btn_send_thread->isRunning());
         delete d;
@@ -156,7 +157,7 @@ TEST_F(UploadDialogTest, ThankYouOnlyForAReportedSuccess) {
     Feedback* d = open<Feedback>();
     d->text_edit->setPlainText("x");
     {
-        server().set_mode(Upload_Server::Mode::Fail);
+        server().set_upload_status(500);
         Popup_Driver drv([](Loading_Popup*) {
             if (my_var().loading_error_flag) {
                 auto* run_start = new Loading_Popup(nullptr, false);
@@ -209,7 +210,7 @@ TEST_F(UploadDialogTest, ErrorReportModesAndUploads) {
             EXPECT_TRUE(log_has(mark, "Send_App_Log|INFO|Send_Error_Log_Worker, 偵測到停止運行或是例外狀況"));
     }
     const auto up = server().uploads().back();
-    EXPECT_EQ(up.name.rfind("Duskmere/error_log_upload_by_user/abc_1/app_", 0), 0u) << up.name;
+    EXPECT_EQ(up.name, "DUSKMERE/error_log_upload_by_user/abc_1/app_20240131_09_05_07.log");
     EXPECT_EQ(up.body, "line 1\nline 2\n");
     delete d;
 }
@@ -227,4 +228,38 @@ TEST_F(UploadDialogTest, ErrorLogWorkerWithoutModeEndsWithError) {
     EXPECT_NE(std::find_if(lines.begin(), net, [](const std::string& l) { return l.rfind("Send_App_Log|ERROR|", 0) == 0; }),
               net);
     delete d;
+}
+
+TEST_F(UploadDialogTest, ErrorReportFolderModeUploadsTheChosenFolder) {
+    // The selector offers no item for this mode; a third item reaches it.
+    fs::create_directories(work_dir() / "detect_error_img" / "f1");
+    std::ofstream(work_dir() / "detect_error_img" / "f1" / "a.jpg") << "jpg";
+    Send_App_Log* d = open<Send_App_Log>();
+    d->model->todos = {{false, "detect_error_img/f1"}, {true, "other"}};
+    Q_EMIT d->model->layoutChanged();
+    d->comboBox_mode->addItem("images");
+    d->comboBox_mode->setCurrentIndex(2);
+    EXPECT_FALSE(d->todoView->isHidden());
+
+    d->btn_send_clicked();   // nothing selected
+    EXPECT_TRUE(log_has(mark, "Send_App_Log|INFO|請至少選一個"));
+    EXPECT_TRUE(boxes.empty());
+
+    d->todoView->setCurrentIndex(d->model->index(0));
+    const size_t before = server().uploads().size();
+    {
+        auto drv = driver(Act::Ok);
+        d->btn_send_clicked();
+    }
+    ASSERT_EQ(server().uploads().size(), before + 1);
+    const std::string name = server().uploads().back().name;
+    EXPECT_EQ(name.rfind("DUSKMERE/detect_error/abc_1", 0), 0u) << name;
+    EXPECT_NE(name.find("f1/a.jpg"), std::string::npos) << name;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kThanks);
+    EXPECT_EQ(d->model->todos, (std::vector<TodoModel::Row>{{true, "other"}}));
+    EXPECT_EQ(d->comboBox_mode->currentIndex(), 0);
+    EXPECT_TRUE(d->todoView->isHidden());
+    delete d;
+    fs::remove_all(work_dir() / "detect_error_img");
 }

@@ -1,6 +1,7 @@
 // End of the opening fade, closing, information boxes, the exception timer
 // and the busy pop-up.
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <fstream>
@@ -59,7 +60,7 @@ TEST(Closing, CloseButtonFadesOutSavesAndRaisesTheFlags) {
     w.show();
     w.setWindowOpacity(1.0);
     f.vars().start_flag = true;
-    // Saving copies the settings widgets into the settings.
+    // Through the field: the saver copies the widgets back into the settings.
     w.ui->lineEdit_telegram_name->setText("saved-on-close");
 
     w.ui->closeAppBtn->click();

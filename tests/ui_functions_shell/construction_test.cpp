@@ -92,7 +92,7 @@ TEST(Construction, SecondStepOnTheSampleData) {
 
     // The delay fields take whole numbers 0 to 9999 only.
     QLineEdit* min = w.ui->lineEdit_delay_start_min;
-    min->setEnabled(true);  // loading leaves it disabled while the delayed start is off
+    min->setEnabled(true);  // off while delayed start is off (the stored default)
     min->clear();
     QTest::keyClicks(min, "-123456");
     EXPECT_EQ(min->text(), "1234");

@@ -100,6 +100,8 @@ private:
 // A fresh folder under the test temp folder.
 fs::path make_temp_dir(const std::string& tag);
 std::string read_file(const fs::path& p);
+// Lower-case hex SHA-256 of `bytes`.
+std::string sha_of(const std::string& bytes);
 void write_file(const fs::path& p, const std::string& content);
 
 // Log records of the test program go to a file; take_log() returns what

@@ -121,14 +121,6 @@ void load_chain(Updater& u, const Chain& c) {
     u.need_to_update = !c.names.empty();
 }
 
-std::string sha_of(const std::string& bytes) {
-    const auto dir = make_temp_dir("sha");
-    write_file(dir / "f", bytes);
-    std::string h = updater::sha256_file_hex(dir / "f");
-    fs::remove_all(dir);
-    return h;
-}
-
 TEST_F(PatchesTest, DownloadsUnpacksAndHandsOverACheckedUpdater) {
     const std::string diff_with_updater =
         "{\n  \"cp\": [\n    \"bin/main.exe\",\n    \"Updater.exe\",\n    \"Updater.exe\"\n  ],\n  \"note\": \"版本\"\n}";

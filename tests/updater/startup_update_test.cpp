@@ -38,6 +38,8 @@ oj manifest(const std::string& updater_sha) {
               {"VERSION_LIST", list}};
 }
 
+const std::string kNewUpdater = "updater program, release 2.9.0";
+
 // One start-up on the test thread, the update question answered Yes as
 // soon as it is put.
 struct Startup {
@@ -102,10 +104,10 @@ struct Startup {
 
 TEST(StartupUpdate, AcceptedUpdateEndsWithTheUpdaterStarted) {
     Startup s;
-    s.srv.script(s.srv.manifest_path(), {{200, manifest(updater::sha256_file_hex(__FILE__)).dump()}});
+    s.srv.script(s.srv.manifest_path(), {{200, manifest(sha_of(kNewUpdater)).dump()}});
     s.srv.script(s.srv.patch_path("cpu_2.9.0.zip"),
                  {{200, make_zip_bytes({{"upgrade_diff.json", "{\n  \"cp\": [\n    \"Updater.exe\"\n  ]\n}"},
-                                        {"Updater.exe", read_file(__FILE__)}})}});
+                                        {"Updater.exe", kNewUpdater}})}});
     write_file(s.work / "app_patch_4" / "old.txt", "left by an earlier update");
     s.run();
     EXPECT_EQ(s.values.NEED_TO_UPDATE.load(), kUpdatePatchReady);
@@ -113,7 +115,7 @@ TEST(StartupUpdate, AcceptedUpdateEndsWithTheUpdaterStarted) {
     EXPECT_FALSE(s.need_upload.load());
     EXPECT_FALSE(s.values.error_msg_box());
     EXPECT_FALSE(fs::exists(s.work / "app_patch_4"));
-    EXPECT_EQ(read_file(s.work / "Updater.exe"), read_file(__FILE__));
+    EXPECT_EQ(read_file(s.work / "Updater.exe"), kNewUpdater);
     EXPECT_EQ(read_file(s.work / "app_patch_13" / "upgrade_diff.json"), "{\n  \"cp\": []\n}");
     ASSERT_GE(s.labels.size(), 3u);
     EXPECT_EQ(s.labels[1], "check updates");

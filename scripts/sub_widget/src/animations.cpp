@@ -8,6 +8,7 @@
 
 #include "app_settings/app_settings.h"
 
+
 QString rewrite_background_color(const QString& sheet, const QColor& color) {
     static const QString key = QStringLiteral("background-color");
     const qsizetype pos = sheet.lastIndexOf(key);
@@ -117,33 +118,22 @@ void Opne_Close_Animation::close_anim_graphic(int dur) {
 
 // ---------------------------------------------------------------- hover fades
 
-My_Animation::My_Animation(QPushButton* b) : btn(b) {
+void Hover_Colour_Fade::helper_function(QWidget* my_widget, const QColor& color) {
+    my_widget->setStyleSheet(rewrite_background_color(my_widget->styleSheet(), color));
+}
+
+QVariantAnimation* Hover_Colour_Fade::apply_color_animation(QWidget* my_widget, const QColor& start_color,
+                                                            const QColor& end_color, int duration) {
+    return start_colour_fade(my_widget, start_color, end_color, duration);
+}
+
+void Hover_Colour_Fade::run_animation(QEvent* event) { run_hover(event, widget_, hover_animation, leave_animation); }
+
+My_Animation::My_Animation(QPushButton* b) : Hover_Colour_Fade(b), btn(b) {
     const QString sheet = btn->styleSheet();
     if (!sheet.contains(QStringLiteral("background-color")))
         btn->setStyleSheet(sheet + QStringLiteral("background-color: ") + Settings::BTN_BG_COLOR.name() +
                            QLatin1Char(';'));
 }
 
-void My_Animation::helper_function(QWidget* my_widget, const QColor& color) {
-    my_widget->setStyleSheet(rewrite_background_color(my_widget->styleSheet(), color));
-}
-
-QVariantAnimation* My_Animation::apply_color_animation(QWidget* my_widget, const QColor& start_color,
-                                                       const QColor& end_color, int duration) {
-    return start_colour_fade(my_widget, start_color, end_color, duration);
-}
-
-void My_Animation::run_animation(QEvent* event) { run_hover(event, btn, hover_animation, leave_animation); }
-
-About_Animation::About_Animation(QWidget* l) : label(l) {}
-
-void About_Animation::helper_function(QWidget* my_widget, const QColor& color) {
-    My_Animation::helper_function(my_widget, color);
-}
-
-QVariantAnimation* About_Animation::apply_color_animation(QWidget* my_widget, const QColor& start_color,
-                                                          const QColor& end_color, int duration) {
-    return start_colour_fade(my_widget, start_color, end_color, duration);
-}
-
-void About_Animation::run_animation(QEvent* event) { run_hover(event, label, hover_animation, leave_animation); }
+About_Animation::About_Animation(QWidget* l) : Hover_Colour_Fade(l), label(l) {}

@@ -232,17 +232,12 @@ void Remove_Detect_Error_Folder::calculate_finish() {
 void Remove_Detect_Error_Folder::btn_remove_clicked() {
     if (remove_thread->isRunning()) return;
     sub_widget::run_under_popup(this, remove_thread);
-    switch (sub_widget::read_outcome(logger)) {
-    case sub_widget::Outcome::Cancelled:
-        break;
-    case sub_widget::Outcome::Failed:
-        outcome_box(this, kRemoveFailedText);
-        break;
-    case sub_widget::Outcome::Succeeded:
-        label_text->setText(kRemovedText);
-        outcome_box(this, kRemovedText);
-        break;
-    }
+    sub_widget::report_outcome(
+        logger, [this] { outcome_box(this, kRemoveFailedText); },
+        [this] {
+            label_text->setText(kRemovedText);
+            outcome_box(this, kRemovedText);
+        });
 }
 
 void Remove_Detect_Error_Folder::closeEvent(QCloseEvent* a0) {

@@ -95,18 +95,13 @@ void Feedback::btn_send_clicked() {
     if (text.isEmpty() || btn_send_thread->isRunning()) return;
     btn_send_work->set_send_str(text.toStdString());
     sub_widget::run_under_popup(this, btn_send_thread);
-    switch (sub_widget::read_outcome(logger)) {
-    case sub_widget::Outcome::Cancelled:
-        break;
-    case sub_widget::Outcome::Failed:
-        info_box(this, kFailedTitle, kFailedText);
-        break;
-    case sub_widget::Outcome::Succeeded:
-        text_edit->clear();
-        info_box(this, kThanksTitle, kThanksText);
-        logger.info("OK");
-        break;
-    }
+    sub_widget::report_outcome(
+        logger, [this] { info_box(this, kFailedTitle, kFailedText); },
+        [this] {
+            text_edit->clear();
+            info_box(this, kThanksTitle, kThanksText);
+            logger.info("OK");
+        });
 }
 
 void Feedback::closeEvent(QCloseEvent* a0) {
@@ -286,24 +281,19 @@ void Send_App_Log::btn_send_clicked() {
     if (!ready_to_upload || btn_send_thread->isRunning()) return;
 
     sub_widget::run_under_popup(this, btn_send_thread);
-    switch (sub_widget::read_outcome(logger)) {
-    case sub_widget::Outcome::Cancelled:
-        break;
-    case sub_widget::Outcome::Failed:
-        info_box(this, kFailedTitle, kFailedText);
-        break;
-    case sub_widget::Outcome::Succeeded:
-        if (comboBox_mode->currentIndex() == 2 && uploaded_row) {
-            todoView->clearSelection();
-            const QString folder = model->todos[*uploaded_row].second;
-            const auto it = std::find(model->todos.begin(), model->todos.end(), TodoModel::Row{false, folder});
-            if (it != model->todos.end()) model->todos.erase(it);
-            Q_EMIT model->layoutChanged();
-        }
-        comboBox_mode->setCurrentIndex(0);
-        info_box(this, kThanksTitle, kThanksText);
-        break;
-    }
+    sub_widget::report_outcome(
+        logger, [this] { info_box(this, kFailedTitle, kFailedText); },
+        [&] {
+            if (comboBox_mode->currentIndex() == 2 && uploaded_row) {
+                todoView->clearSelection();
+                const QString folder = model->todos[*uploaded_row].second;
+                const auto it = std::find(model->todos.begin(), model->todos.end(), TodoModel::Row{false, folder});
+                if (it != model->todos.end()) model->todos.erase(it);
+                Q_EMIT model->layoutChanged();
+            }
+            comboBox_mode->setCurrentIndex(0);
+            info_box(this, kThanksTitle, kThanksText);
+        });
 }
 
 void Send_App_Log::closeEvent(QCloseEvent* a0) { QDialog::closeEvent(a0); }

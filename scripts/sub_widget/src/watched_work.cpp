@@ -75,4 +75,18 @@ Outcome read_outcome(const dmlog::Logger& logger) {
     return Outcome::Succeeded;
 }
 
+void report_outcome(const dmlog::Logger& logger, const std::function<void()>& on_failure,
+                    const std::function<void()>& on_success) {
+    switch (read_outcome(logger)) {
+    case Outcome::Cancelled:
+        break;
+    case Outcome::Failed:
+        on_failure();
+        break;
+    case Outcome::Succeeded:
+        on_success();
+        break;
+    }
+}
+
 }  // namespace sub_widget

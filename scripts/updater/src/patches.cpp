@@ -55,7 +55,8 @@ void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) 
         char raw_name[4096];
         if (unzGetCurrentFileInfo64(uf, &info, raw_name, sizeof raw_name, nullptr, 0, nullptr, 0) != UNZ_OK)
             throw std::runtime_error("cannot read a member of '" + src_file + "'");
-        const std::string stored(raw_name, std::min<size_t>(info.size_filename, sizeof raw_name - 1));
+        if (info.size_filename >= sizeof raw_name) throw std::runtime_error("member name too long in '" + src_file + "'");
+        const std::string stored(raw_name, info.size_filename);
         const std::string name = member_name_as_big5(stored, (info.flag & 0x800) != 0);
         if (!is_safe_member_name(name))
             throw std::runtime_error("refused member name in '" + src_file + "': it leaves its folder");

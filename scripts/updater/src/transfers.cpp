@@ -173,7 +173,6 @@ void User_upload_download::download_file(const std::string& link, const std::str
     o.read_timeout_s = settings_.read_timeout_s;
     for (int n = 1;; ++n) {
         try {
-            std::error_code ec;
             if (fs::exists(target) || fs::is_symlink(target)) fs::remove(target);
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
             if (!out) throw std::runtime_error("cannot create " + dst);

@@ -143,7 +143,7 @@ void Telegram_Notifier::show_test_failure(Send_Result why) {
                         "network connection";
             break;
     }
-    trigger_QMessageBox_(zh ? "錯誤" : "ERROR", text);
+    if (trigger_QMessageBox_) trigger_QMessageBox_(zh ? "錯誤" : "ERROR", text);
 }
 
 void Telegram_Notifier::send_photo_by_cv2(const std::string& token, const nlohmann::json& chat_id,

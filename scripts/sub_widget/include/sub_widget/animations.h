@@ -53,13 +53,10 @@ private:
     std::function<void()> open_finish_;
 };
 
-class My_Animation {
+// The hover fade of one widget: the background colour in the widget's own
+// style sheet glides to the hover colour on Enter and back on Leave.
+class Hover_Colour_Fade {
 public:
-    // Appends "background-color: #252930;" to the button's sheet unless the
-    // text "background-color" occurs in it already.
-    explicit My_Animation(QPushButton* btn);
-
-    QPushButton* btn;
     QPointer<QVariantAnimation> hover_animation;
     QPointer<QVariantAnimation> leave_animation;
 
@@ -67,23 +64,28 @@ public:
     // Started at once; each value rewrites my_widget's background colour.
     QVariantAnimation* apply_color_animation(QWidget* my_widget, const QColor& start_color, const QColor& end_color,
                                              int duration = 1000);
-    // Enter fades to the hover colour, Leave back to the resting colour;
-    // every other event type does nothing.
+    // Enter fades to the hover colour (from the colour of a running leave
+    // fade, which it stops, or from the resting colour), Leave back to the
+    // resting colour; every other event type does nothing.
     void run_animation(QEvent* event);
+
+protected:
+    explicit Hover_Colour_Fade(QWidget* widget) : widget_(widget) {}
+    QWidget* widget_;
 };
 
-class About_Animation {
+class My_Animation : public Hover_Colour_Fade {
+public:
+    // Appends "background-color: #252930;" to the button's sheet unless the
+    // text "background-color" occurs in it already.
+    explicit My_Animation(QPushButton* btn);
+    QPushButton* btn;
+};
+
+class About_Animation : public Hover_Colour_Fade {
 public:
     // Leaves the widget's sheet as it is: it must hold a background-colour
     // declaration for a fade to show.
     explicit About_Animation(QWidget* label);
-
     QWidget* label;
-    QPointer<QVariantAnimation> hover_animation;
-    QPointer<QVariantAnimation> leave_animation;
-
-    static void helper_function(QWidget* my_widget, const QColor& color);
-    QVariantAnimation* apply_color_animation(QWidget* my_widget, const QColor& start_color, const QColor& end_color,
-                                             int duration = 1000);
-    void run_animation(QEvent* event);
 };

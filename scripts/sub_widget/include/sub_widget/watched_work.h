@@ -30,6 +30,10 @@ enum class Outcome { Cancelled, Failed, Succeeded };
 // Succeeded only when the worker set the success flag and not the error flag.
 Outcome read_outcome(const dmlog::Logger& logger);
 
+// read_outcome, then `on_failure` or `on_success` (nothing for a cancel).
+void report_outcome(const dmlog::Logger& logger, const std::function<void()>& on_failure,
+                    const std::function<void()>& on_success);
+
 // The message of the exception being handled (call inside a catch block).
 std::string failure_message();
 

@@ -79,12 +79,13 @@ struct UIFunctionsDeps {
     // The version manifest's address (default: from the installation
     // settings' manifest address, APP_NAME and the update folder).
     std::function<std::string()> version_manifest_url;
-    // The feedback and error-report dialogs, run modally (default: the
-    // Feedback and Send_App_Log dialogs).
+    // The feedback and error-report dialogs, run modally (default: none yet;
+    // the press is logged).
     std::function<void(UIFunctions&)> run_feedback_dialog;
     std::function<void(UIFunctions&)> run_send_app_log_dialog;
 };
 
+// Also the upload dialogs' host: they reach the update client through it.
 class UIFunctions : public QMainWindow, public Upload_Host {
 public:
     // ================================================================ shell
