@@ -49,6 +49,8 @@ struct RunPanelsDeps {
 class RunPanels {
 public:
     explicit RunPanels(RunPanelsDeps deps);
+    RunPanels(const RunPanels&) = delete;
+    RunPanels& operator=(const RunPanels&) = delete;
 
     // ---- run control
     void btn_start_clicked();
