@@ -182,6 +182,7 @@ bool set_run_fields(Game_Ctrl& g, const platform::Rect& rect) {
     }
     g.detect_warning_escape_success_num = 2;
     g.is_auto_on_off_success = false;
+    g.auto_on_off_unconfirmed_presses = 0;
 
     // 3. Limits and their time windows.
     g.dead_success_cou = 0;

@@ -363,6 +363,10 @@ public:
     int auto_on_off_success_num = 3;
     int detect_warning_escape_success_num = 2;
     bool is_auto_on_off_success = false;
+    // Presses of the combat toggle that no later frame has shown on yet, and
+    // the time of the first of them.
+    int auto_on_off_unconfirmed_presses = 0;
+    double auto_on_off_first_press_time = 0.0;
     double wait_time = 0.0;
 
     // Limits and their time windows.
@@ -494,6 +498,7 @@ public:
     void farm_arrival_map_step();
     // Automatic-combat vote of one frame; `show_label`: the farming label.
     void auto_on_off_keeper(const DataDict& data_dict, bool show_label);
+    [[noreturn]] void auto_on_off_failed();
 
     // Helpers of the steps.
     bool farm_zh() const;                 // Chinese texts chosen
