@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "farm_fixture.h"
+#include "game_variables/variables.h"
 #include "signal_recorder.h"
 
 namespace farm_test {
@@ -92,6 +93,55 @@ TEST_F(Machine, ContradictoryAndUnrecognisedFramesDragByTheDraw) {
     h.set_cfg("is_bf_farm", false);
     EXPECT_EQ(run(scene({})), "continue");
     EXPECT_EQ(acts(), (std::vector<Act>{key(27)}));
+}
+
+TEST_F(Machine, DungeonBadFramesAreBoundedInTime) {
+    // Dungeon farming has no watchdog: contradictory or unrecognised frames
+    // for more than 120 s in a row stop the run; a recognised frame starts
+    // the count over. Battlefield farming is left to the watchdog.
+    struct Case {
+        const char* what;
+        bool dungeon;
+        std::vector<Obj> bad;
+        bool recognised_between;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {"dungeon, map and game view", true, {{"map"}, {"gaming_tag"}}, false, "break"},
+        {"dungeon, unrecognised", true, {}, false, "break"},
+        {"dungeon, a recognised frame between", true, {{"map"}, {"gaming_tag"}}, true, "continue"},
+        {"battlefield", false, {{"map"}, {"gaming_tag"}}, false, "continue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        h.set_cfg("is_EPIC_farm", c.dungeon);
+        h.set_cfg("is_bf_farm", !c.dungeon);
+        g().bf_farm_state = "walking";
+        g().walking_start_time = h.clock().now();
+        g().farm_bad_frames_run = -1.0;
+        h.vars().start_flag = true;
+        std::string last;
+        const double start = h.clock().now();
+        double previous = start;
+        for (int i = 0; i <= 13; ++i) {  // every 10 s (plus the passes' own short waits)
+            if (c.recognised_between && i == 7) run(scene({{"gaming_tag"}, {"auto_on"}}));
+            for (int k = 0; k < 4; ++k) h.random().push(0);
+            const double pass_start = h.clock().now();
+            last = run(scene(c.bad));
+            if (last == "break") {
+                EXPECT_GT(pass_start - start, 120.0);  // the first pass past 120 s
+                EXPECT_LE(previous - start, 120.0);
+                break;
+            }
+            previous = pass_start;
+            h.clock().advance(10.0);
+        }
+        EXPECT_EQ(last, c.outcome);
+        const auto stops = h.signals().of("stop_signal");
+        EXPECT_EQ(stops.size(), c.outcome == "break" ? 1u : 0u);
+        if (!stops.empty()) EXPECT_EQ(stops[0].args.at(0), "Stop running, the screen cannot be recognised");
+    }
 }
 
 TEST_F(Machine, PanelStepClicksCollapseLeftOfX1000ThenCloseButtons) {

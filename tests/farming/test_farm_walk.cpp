@@ -103,6 +103,27 @@ TEST_F(Walk, ArrivalDecisionOnTheSecondEmptyCheck) {
     }
 }
 
+TEST_F(Walk, UnrecognisedDungeonFramesAreNotArrival) {
+    // Loading screens and fades between two map checks: no evidence either
+    // way. Only map passes without the marker count toward arrival.
+    h.set_cfg("is_bf_farm", false);
+    h.set_cfg("is_EPIC_farm", true);
+    g().success_arrival_num = 0;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(run(scene({})), "continue");
+    EXPECT_EQ(run(scene({{"auto_on"}})), "continue");
+    EXPECT_EQ(g().success_arrival_num, 0);
+    EXPECT_EQ(g().bf_farm_state, "walking");
+    EXPECT_TRUE(acts().empty());
+    EXPECT_TRUE(log_texts().empty());
+
+    // The dungeon map seen without the class `map` still counts by its marks.
+    EXPECT_EQ(run(scene({{"red", 900, 300}})), "continue");
+    EXPECT_EQ(g().success_arrival_num, 1);
+    EXPECT_EQ(run(scene({{"map"}})), "continue");
+    EXPECT_EQ(g().bf_farm_state, "arrival");
+    EXPECT_EQ(log_texts(), (std::vector<std::string>{"tester Already reached the farming point, starting to farm"}));
+}
+
 TEST_F(Walk, RecheckDragStartsAwayFromDetections) {
     g().success_arrival_num = 1;
     push_fresh({{"map"}});

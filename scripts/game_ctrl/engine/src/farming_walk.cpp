@@ -81,6 +81,13 @@ void Game_Ctrl::farm_walking_map_step(const DataDict& d) {
         farm_short_wait(0.8);
         throw ContinueLoopException();
     }
+    if (!farm_frame_recognised(d)) {
+        // A loading screen or a fade (dungeon farming takes such frames for
+        // the map): no evidence either way, look again.
+        logger.info("畫面無法辨識, 不判斷是否抵達");
+        farm_short_wait(0.8);
+        throw ContinueLoopException();
+    }
     logger.info("target_with_close, target 都沒有");
     success_arrival_num += 1;
     if (success_arrival_num < kArrivalChecks) {

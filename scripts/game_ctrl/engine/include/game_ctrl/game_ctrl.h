@@ -454,6 +454,12 @@ public:
     int farm_map_open_num = 0;
     int farm_map_open_max = 15;
     double farm_map_open_run = -1.0;  // start_game_time of the run counted
+    // Dungeon farming: since when every pass has met a contradictory (map and
+    // game view) or unrecognised frame (-1: the last frame was recognised).
+    // Past the limit the run stops with a reason.
+    double farm_bad_frames_since = -1.0;
+    double farm_bad_frames_run = -1.0;  // start_game_time of the run counted
+    double farm_bad_frames_limit = 120.0;
 
     // Battlefield and dungeon farm state machine: one bounded step per pass.
     // Returns normally (the pass goes on), raises ContinueLoopException (the
@@ -521,6 +527,10 @@ public:
     void farm_close_windows(const DataDict& data_dict, bool close_left_first);
     // Counts one more attempt to open the map (see farm_map_open_num).
     void farm_count_map_open();
+    // True when the frame shows the game view or the world map by any of
+    // their own marks (a loading screen or a fade shows none).
+    static bool farm_frame_recognised(const DataDict& d);
+    void farm_count_bad_frame(bool bad);
     void farm_click_bookmark_row(int row, bool has_time = false);
 
     // Data tables of the farming approach (farming_tables.cpp).
