@@ -655,9 +655,10 @@ public:
     double shelter_wait_last = 0.0;
     double shelter_wait_limit = 600.0;
     double shelter_wait_gap = 60.0;
-    // Battlefield queue: "confirm" dialogs clicked after the first one before
-    // the run stops (the game would otherwise hold the trip for ever).
-    int bf_queue_confirm_max = 10;
+    // Battlefield queue: how long "confirm" dialogs may keep coming after the
+    // first one before the run stops (the game would otherwise hold the trip
+    // for ever; a slow server can take minutes to let the character in).
+    double bf_queue_confirm_limit = 300.0;
 
     // Quick-slot counts (supplies_counts.cpp): item kind -> count, -1 when the
     // text read is not a number; the kinds of item_dict on slots 1..8 in its
