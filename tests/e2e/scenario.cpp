@@ -261,7 +261,7 @@ Scenario::Scenario(ScenarioOptions opts)
     dm_plugin::DmClientConfig cfg;
     cfg.id = server_->id();
     cfg.pipe_runtime_dir = server_->runtime_dir();
-    cfg.start_flag = [v] { return v->start_flag.load(); };
+    cfg.start_flag = [this, v] { return ctrl_ ? ctrl_->dm_link_wanted() : v->start_flag.load(); };
     cfg.dm_debug_start_flag = [v] { return v->dm_debug_start_flag.load(); };
     cfg.sleep = [clock](double s) { clock->sleep(s); };
     cfg.reply_timeout = std::chrono::milliseconds(10000);

@@ -429,6 +429,12 @@ public:
     // Past them the start is refused with a message.
     double dm_connect_timeout = 30.0;
     double dm_init_timeout = 30.0;
+    // Governing test of the plugin client's connection attempts: the start
+    // request stands and the connect deadline of the start step (if one is
+    // set) has not passed. Read by the game-loop thread itself between its
+    // attempts, so the thread that connects also decides the outcome.
+    bool dm_link_wanted() const;
+    std::atomic<double> dm_connect_deadline{-1.0};
     // Where the location check gets a fresh detection record (unset:
     // model_infer_to_data_dict). Tests replace it.
     std::function<DataDict()> location_check_infer;
