@@ -1,13 +1,17 @@
 // Frame capture in both input modes and each of its stop reasons.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/logging.h"
 #include "engine_harness.h"
 #include "game_variables/variables.h"
 
@@ -22,6 +26,40 @@ void prepare(EngineHarness& h, const std::string& lang = "en-US") {
     h.set_running();
     h.ctrl().telegram_msg_name = "Mira";
 }
+
+// The log records written while it lives ("LEVEL|name|message" lines).
+class LogCapture {
+public:
+    LogCapture() {
+        char tmpl[] = "/tmp/dm_caplog_XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        std::ofstream(dir_ / "log.conf")
+            << "[loggers]\nkeys=root\n[handlers]\nkeys=file\n[formatters]\nkeys=f\n"
+               "[logger_root]\nlevel=INFO\nhandlers=file\n"
+               "[handler_file]\nclass=FileHandler\nformatter=f\nargs=('unused.log',)\n"
+               "[formatter_f]\nformat=%(levelname)s|%(name)s|%(message)s\n";
+        dmlog::configure_from_file((dir_ / "log.conf").string(), (dir_ / "test.log").string());
+    }
+    ~LogCapture() {
+        dmlog::shutdown();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string text() const {
+        std::ifstream in(dir_ / "test.log");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    int count(const std::string& what) const {
+        const std::string t = text();
+        int n = 0;
+        for (auto at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
+        return n;
+    }
+
+private:
+    std::filesystem::path dir_;
+};
 
 // Expects a stop with a reason: BreakLoopException, the stop signal with
 // these texts and a text-only entry "Mira " + label.
@@ -125,6 +163,18 @@ TEST(CaptureForeground, StopReasons) {
     }
 }
 
+TEST(CaptureForeground, ThirdFailedScreenshotLogsTheErrorAtExceptionLevel) {
+    LogCapture log;
+    EngineHarness h;
+    prepare(h);
+    h.desktop().fail_next_grabs(3, "no display");
+    expect_stop(h, "Screenshot ERROR", "Screenshot ERROR");
+    const std::string t = log.text();
+    const auto at = t.find("ERROR|Game_Ctrl|Screenshot ERROR");
+    ASSERT_NE(at, std::string::npos) << t;
+    EXPECT_NE(t.find("no display", at), std::string::npos) << t;  // the caught error follows
+}
+
 TEST(CaptureForeground, ChineseTextsAndNoChangeOnStop) {
     EngineHarness h;
     prepare(h, "zh-TW");
@@ -196,6 +246,17 @@ TEST(CaptureBackground, BmpGrabOfAnotherSizeIsScaledToTheClientSize) {
     cv::resize(got, back, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
     EXPECT_LE(cv::norm(back, small, cv::NORM_L1) / static_cast<double>(small.total() * 3), 8.0);
     EXPECT_EQ(r.server->commands(), (std::vector<std::string>{"grab_from_bmp"}));
+}
+
+TEST(CaptureBackground, ScaledBmpSizeIsLoggedOnceThenOnlyOnChange) {
+    LogCapture log;
+    BgRun r(1);
+    for (const cv::Size s : {cv::Size(640, 360), cv::Size(640, 360), cv::Size(640, 360), cv::Size(800, 450),
+                             cv::Size(800, 450), cv::Size(640, 360)})
+        r.server->push_frame_reply(bmp_bytes(gradient_frame(s.width, s.height)));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(r.h.ctrl().capture_game_window().size(), cv::Size(1280, 720));
+    EXPECT_EQ(log.count("grab_from_bmp size 640x360 scaled"), 2) << log.text();
+    EXPECT_EQ(log.count("grab_from_bmp size 800x450 scaled"), 1) << log.text();
 }
 
 TEST(CaptureBackground, StopReasons) {

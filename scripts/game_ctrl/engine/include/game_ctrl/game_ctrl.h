@@ -427,6 +427,8 @@ public:
     // Longest waits of the start step on the plugin server (engine-clock
     // seconds): the pipe connection and the keep-alive thread's ready mark.
     // Past them the start is refused with a message.
+    // Size of the last BMP grab logged as scaled (a size is logged once).
+    std::optional<std::pair<int, int>> bmp_grab_logged_size;
     double dm_connect_timeout = 30.0;
     double dm_init_timeout = 30.0;
     // Governing test of the plugin client's connection attempts: the start
