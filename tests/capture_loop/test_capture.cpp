@@ -11,8 +11,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/logging.h"
 #include "engine_harness.h"
+#include "log_capture.h"
 #include "game_variables/variables.h"
 
 using engine_test::EngineHarness;
@@ -26,40 +26,6 @@ void prepare(EngineHarness& h, const std::string& lang = "en-US") {
     h.set_running();
     h.ctrl().telegram_msg_name = "Mira";
 }
-
-// The log records written while it lives ("LEVEL|name|message" lines).
-class LogCapture {
-public:
-    LogCapture() {
-        char tmpl[] = "/tmp/dm_caplog_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        std::ofstream(dir_ / "log.conf")
-            << "[loggers]\nkeys=root\n[handlers]\nkeys=file\n[formatters]\nkeys=f\n"
-               "[logger_root]\nlevel=INFO\nhandlers=file\n"
-               "[handler_file]\nclass=FileHandler\nformatter=f\nargs=('unused.log',)\n"
-               "[formatter_f]\nformat=%(levelname)s|%(name)s|%(message)s\n";
-        dmlog::configure_from_file((dir_ / "log.conf").string(), (dir_ / "test.log").string());
-    }
-    ~LogCapture() {
-        dmlog::shutdown();
-        std::filesystem::remove_all(dir_);
-    }
-    std::string text() const {
-        std::ifstream in(dir_ / "test.log");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    int count(const std::string& what) const {
-        const std::string t = text();
-        int n = 0;
-        for (auto at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
-        return n;
-    }
-
-private:
-    std::filesystem::path dir_;
-};
 
 // Expects a stop with a reason: BreakLoopException, the stop signal with
 // these texts and a text-only entry "Mira " + label.
@@ -164,7 +130,7 @@ TEST(CaptureForeground, StopReasons) {
 }
 
 TEST(CaptureForeground, ThirdFailedScreenshotLogsTheErrorAtExceptionLevel) {
-    LogCapture log;
+    engine_test::LogCapture log;
     EngineHarness h;
     prepare(h);
     h.desktop().fail_next_grabs(3, "no display");
@@ -249,7 +215,7 @@ TEST(CaptureBackground, BmpGrabOfAnotherSizeIsScaledToTheClientSize) {
 }
 
 TEST(CaptureBackground, ScaledBmpSizeIsLoggedOnceThenOnlyOnChange) {
-    LogCapture log;
+    engine_test::LogCapture log;
     BgRun r(1);
     for (const cv::Size s : {cv::Size(640, 360), cv::Size(640, 360), cv::Size(640, 360), cv::Size(800, 450),
                              cv::Size(800, 450), cv::Size(640, 360)})

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "run_start_fixture.h"
 #include "signal_recorder.h"
 
@@ -222,6 +223,15 @@ TEST(RunStartRefusals, EachRowShowsItsBoxInBothLanguagesAndRefuses) {
             EXPECT_FALSE(f.v().loading_close_flag.load());
         }
     }
+}
+
+TEST(RunStartValidation, GameWindowLineNamesItsThreadAndProcess) {
+    engine_test::LogCapture log;
+    RunStartFixture f;
+    ASSERT_TRUE(f.g().start_game_task());
+    // The fake desktop names no owner: both read 0.
+    EXPECT_EQ(log.count("INFO|Game_Ctrl|game hwnd: " + std::to_string(f.h.game_window()) + ", tid: 0, pid: 0\n"), 1)
+        << log.text();
 }
 
 TEST(RunStartRefusals, TelegramOffSkipsTheNameCheck) {

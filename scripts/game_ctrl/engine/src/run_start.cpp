@@ -396,7 +396,9 @@ bool Game_Ctrl::start_game_task() {
         logger.info("視窗不存在, 請重新整理視窗列表");
         return refuse(*this, kRowL);
     }
-    logger.info("game hwnd: " + std::to_string(hwnd));
+    const auto owner = platform.windows->window_owner(hwnd);
+    logger.info("game hwnd: " + std::to_string(hwnd) + ", tid: " + std::to_string(owner.thread_id) +
+                ", pid: " + std::to_string(owner.process_id));
 
     const std::optional<platform::Rect> rect = get_rect();
     if (!rect) {

@@ -289,6 +289,9 @@ public:
     // Loads the detection and digit models from the data folder into
     // `detector` / `digit_reader` (each only when unset), sets device_str,
     // cls_map_list and vars.load_ai_done. ModelError passes through.
+    // The note for a build made for CUDA that found no CUDA device and runs
+    // the detection model on the CPU; nothing otherwise.
+    static std::optional<std::string> model_device_note(bool cpu_only, const std::string& device);
     void load_models();
     // One running pass (the body of run_model's running branch).
     void run_pass();
