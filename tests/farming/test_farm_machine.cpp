@@ -257,6 +257,32 @@ TEST_F(Teleport, BattlefieldRowClickedTwiceThenConfirmedAndChecked) {
     EXPECT_EQ(log_texts(), (std::vector<std::string>{"tester Clicked BF bookmark"}));
 }
 
+TEST_F(Teleport, LoadingWaitsAfterTheConfirm) {
+    // Bookmark, row twice, confirm, map key, Esc. After the confirm: the short
+    // wait of 8.0 s (less the pass pause of 0.4 s), 5.0 s more with the
+    // extended loading, 8.0 s more when the game view has not come back.
+    struct Case {
+        bool extend, loaded;
+        double after_confirm;
+    };
+    for (const Case c : {Case{false, true, 7.6}, Case{true, true, 12.6}, Case{false, false, 15.6},
+                         Case{true, false, 20.6}}) {
+        SCOPED_TRACE(std::to_string(c.extend) + std::to_string(c.loaded));
+        clear();
+        g().bf_farm_state = "go_to_post";
+        h.set_cfg("is_extend_loading_time", c.extend);
+        point("BF4_0");
+        push_fresh(c.loaded ? std::vector<Obj>{{"gaming_tag"}} : std::vector<Obj>{});
+        push_fresh({{"map"}, {"bf_4", 600, 40}});
+        EXPECT_EQ(run(map_frame()), "continue");
+        ASSERT_EQ(acts().size(), 6u);
+        const std::vector<double> want = {0.3, 0.0, 0.5, c.after_confirm, 1.0};
+        const std::vector<double> got = waits_between_acts();
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << i;
+    }
+}
+
 TEST_F(Teleport, EntranceZoneFromBaseNeedsNoTeleport) {
     point("BF4_4_0");
     g().enter_bf_from_base = true;
