@@ -23,6 +23,7 @@ const Box kWalkTarget{"target_with_close", 900, 100, 960, 130};
 const Box kDungeonRed{"red", 1080, 280, 1120, 320};
 const Box kDungeonGray{"gray", 1080, 380, 1120, 420};
 const Box kBfTitle{"", 20, 20, 120, 50};
+const Box kShopCancel{"cancel", 900, 640, 980, 670};           // the shop panel's own close button
 constexpr int kMoveDx = 60, kMoveDy = 40, kMoveHalf = 20;
 constexpr int kChromeBelowY = 120;  // clicks above this line on the map are buttons, not map points
 
@@ -113,10 +114,14 @@ void FakeGame::key(int vk, double now) {
         else if (menu_open)
             menu_open = false;
     } else if (vk == layout_.vk_auto) {
-        if (at_farming_place() && !dead) {
+        if (auto_key_ignored) {
+            note("automatic combat key ignored");
+        } else if (at_farming_place() && !dead) {
             auto_on = !auto_on;
             note(auto_on ? "automatic combat on" : "automatic combat off");
         }
+    } else if ((vk == layout_.vk_base || vk == layout_.vk_tp) && scrolls_blocked) {
+        note("scroll did nothing");
     } else if (vk == layout_.vk_base) {
         if (!dead && place != Place::Base && place != Place::Shop && place != Place::ToPilot) {
             --slot_counts["2"];
@@ -242,6 +247,7 @@ void FakeGame::advance(double now) {
 std::vector<Box> FakeGame::scene() const {
     std::lock_guard<std::recursive_mutex> lk(mu);
     std::vector<Box> out;
+    if (now_ < blank_until) return out;
     const bool in_bf = place == Place::BfSpawn || place == Place::BfZone || place == Place::BfPoint;
     const bool in_dungeon = place == Place::Dungeon || place == Place::DungeonPoint;
     if (map_open) {
@@ -268,7 +274,9 @@ std::vector<Box> FakeGame::scene() const {
             if (menu_open) out.push_back(kMenuBfIcon);
             return out;
         case Place::Shop:
+            // The shop's panel, with its own cancel button, until the menu covers it.
             if (menu_open) out.push_back(kMenuBfIcon);
+            else out.push_back(kShopCancel);
             return out;
         case Place::ToPilot:
             if (pilot_ready_at >= 0 && now_ >= pilot_ready_at) out.push_back(with_cls(kPilot, layout_.pilot_cls));

@@ -93,6 +93,16 @@ public:
     int deaths = 0;
     int purchases = 0;
 
+    // ---- perturbations (scenarios set them) ------------------------------
+    // The automatic-combat key does nothing (a key the game does not take).
+    bool auto_key_ignored = false;
+    // Until this moment every frame shows nothing the model knows (a loading
+    // screen, a fade): no boxes at all.
+    double blank_until = -1.0;
+    // The return and teleport scrolls do nothing (no scroll left, a blocked
+    // slot): the danger stays on screen.
+    bool scrolls_blocked = false;
+
     std::function<void(FakeGame&, double now)> script;
 
     // Important changes in order ("bookmark teleport row 1", ...).

@@ -256,7 +256,7 @@ TEST(E2E, TowerFarmingInPlaceWithAlertTargetEscape) {
     EXPECT_FALSE(s.game().alert);
     EXPECT_TRUE(s.stop_reasons().empty()) << s.story();
     EXPECT_EQ(s.ctrl().state, "normal");
-    EXPECT_EQ(s.ctrl().escape_num_list.size(), 1u);
+    EXPECT_TRUE(s.ctrl().escape_num_list.empty());  // teleport escapes are not counted
     EXPECT_TRUE(in_order(s.log_texts(), {"e2e_bot 開始掛機", "e2e_bot 偵測到警戒目標, 逃脫", "e2e_bot 已停止掛機 (Pressed Stop button)"},
                          s));
     const auto tg = s.telegram();
