@@ -23,6 +23,7 @@ const Box kWalkTarget{"target_with_close", 900, 100, 960, 130};
 const Box kDungeonRed{"red", 1080, 280, 1120, 320};
 const Box kDungeonGray{"gray", 1080, 380, 1120, 420};
 const Box kBfTitle{"", 20, 20, 120, 50};
+const Box kQueueConfirm{"confirm", 600, 420, 680, 450};       // the battlefield queue's dialog
 const Box kShopCancel{"cancel", 900, 640, 980, 670};           // the shop panel's own close button
 constexpr int kMoveDx = 60, kMoveDy = 40, kMoveHalf = 20;
 constexpr int kChromeBelowY = 120;  // clicks above this line on the map are buttons, not map points
@@ -217,6 +218,13 @@ void FakeGame::click(int x, int y, double now) {
         if (slot_counts["HP"] < 99 || slot_counts["1"] < 99 || slot_counts["2"] < 99) restock();
         return;
     }
+    if (place == Place::ToPilot && pilot_ready_at >= 0 && now >= pilot_ready_at && kPilot.contains(x, y) &&
+        queue_seconds > 0) {
+        pilot_ready_at = -1.0;
+        queue_until = now + queue_seconds;
+        note("battlefield full: queue");
+        return;
+    }
     if (place == Place::ToPilot && pilot_ready_at >= 0 && now >= pilot_ready_at && kPilot.contains(x, y)) {
         pilot_ready_at = -1.0;
         set_place(Place::BfSpawn, now);
@@ -233,6 +241,11 @@ void FakeGame::advance(double now) {
         destination.reset();
         set_place(place == Place::Dungeon ? Place::DungeonPoint : Place::BfPoint, now);
         note("arrived at farming point");
+    }
+    if (queue_until >= 0 && now >= queue_until) {
+        queue_until = -1.0;
+        set_place(Place::BfSpawn, now);
+        note("entered battlefield");
     }
     if (shop_walk_end >= 0 && now >= shop_walk_end) {
         shop_walk_end = -1.0;
@@ -279,6 +292,7 @@ std::vector<Box> FakeGame::scene() const {
             else out.push_back(kShopCancel);
             return out;
         case Place::ToPilot:
+            if (queue_until >= 0) out.push_back(kQueueConfirm);
             if (pilot_ready_at >= 0 && now_ >= pilot_ready_at) out.push_back(with_cls(kPilot, layout_.pilot_cls));
             return out;
         case Place::BfSpawn:

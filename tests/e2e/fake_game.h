@@ -102,6 +102,10 @@ public:
     // The return and teleport scrolls do nothing (no scroll left, a blocked
     // slot): the danger stays on screen.
     bool scrolls_blocked = false;
+    // The battlefield is full: the pilot puts the character in a queue whose
+    // confirm dialog stays up this long (0: no queue).
+    double queue_seconds = 0.0;
+    double queue_until = -1.0;
 
     std::function<void(FakeGame&, double now)> script;
 

@@ -184,3 +184,31 @@ TEST(E2EPerturbed, TeleportEscapesDoNotUseUpTheHourlyLimit) {
     EXPECT_EQ(count_of(s.log_texts(), "e2e_bot 偵測到警戒目標, 逃脫"), 6u) << s.story();
     expect_program_healthy(s);
 }
+
+// The battlefield is full and a slow server keeps the queue's dialog up for
+// minutes: the trip waits it out and farming starts.
+TEST(E2EPerturbed, SlowBattlefieldQueueIsWaitedOut) {
+    Scenario s;
+    s.game().place = Place::Base;  // outside the battlefield: the run starts through base
+    s.game().queue_seconds = 150.0;
+    bool stopped = false;
+    s.on_tick = [&](double) {
+        auto& g = s.game();
+        if (!stopped && g.place == Place::BfPoint && g.auto_on && s.ctrl().clock->now() - g.at_point_since > 30) {
+            stopped = true;
+            s.press_stop();
+        }
+    };
+    s.run();
+
+    const auto j = s.game().journal();
+    const std::size_t queued = index_of(j, "battlefield full: queue");
+    ASSERT_LT(queued, j.size()) << s.story();
+    EXPECT_LT(queued, index_of(j, "entered battlefield")) << s.story();
+    EXPECT_LT(index_of(j, "entered battlefield"), index_of(j, "arrived at farming point")) << s.story();
+    EXPECT_TRUE(s.stop_reasons().empty()) << s.story();
+    EXPECT_TRUE(any_contains(s.log_texts(), "激戰之地飽和, 正在排隊進入")) << s.story();
+    EXPECT_TRUE(any_contains(s.log_texts(), "e2e_bot 成功排隊進入激戰之地")) << s.story();
+    EXPECT_EQ(s.ctrl().bf_farm_state, "arrival");
+    expect_program_healthy(s);
+}
