@@ -10,38 +10,9 @@
 
 #include "game_variables/variables.h"
 #include "scenario.h"
+#include "scenario_checks.h"
 
-using e2e::FakeGame;
-using e2e::Place;
-using e2e::Scenario;
-using e2e::ScenarioOptions;
-
-namespace {
-
-std::size_t index_of(const std::vector<std::string>& v, const std::string& x) {
-    return static_cast<std::size_t>(std::find(v.begin(), v.end(), x) - v.begin());
-}
-
-std::size_t count_of(const std::vector<std::string>& v, const std::string& x) {
-    return static_cast<std::size_t>(std::count(v.begin(), v.end(), x));
-}
-
-bool any_contains(const std::vector<std::string>& v, const std::string& part) {
-    return std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; });
-}
-
-bool telegram_has(const Scenario& s, const std::string& part) {
-    const auto tg = s.telegram();
-    return std::any_of(tg.begin(), tg.end(),
-                       [&](const Scenario::TelegramRequest& r) { return r.text.find(part) != std::string::npos; });
-}
-
-void expect_program_healthy(const Scenario& s) {
-    EXPECT_FALSE(s.program_failed()) << s.story();
-    EXPECT_TRUE(s.loop_returned_cleanly()) << s.story();
-}
-
-}  // namespace
+using namespace e2e;
 
 // The combat key does nothing: a few presses, then the run stops and says so,
 // instead of idling at the point with combat off.
@@ -153,17 +124,8 @@ TEST(E2EPerturbed, TeleportEscapesDoNotUseUpTheHourlyLimit) {
     ScenarioOptions o;
     o.user_stop_after = 900;
     Scenario s(o);
-    s.set("is_bf_farm", false);
-    s.set("is_quellspire_farm", true);
-    s.set("escape_method", 2);
-    s.set("is_detect_atk_escape", true);
-    s.set("is_auto_buy_water", false);
-    s.set("is_bf_farm_start_directly", true);
-    s.set("is_return_to_afk", false);
-    s.set("is_detect_warning_escape", true);
+    farm_tower_in_place(s);
     s.set("slider_escape_limit", 3);
-    s.game().place = Place::Tower;
-    s.game().at_point_since = 0.0;
     double next_alert = 100.0;
     int alerts = 0;
     s.on_tick = [&](double t) {

@@ -10,52 +10,9 @@
 
 #include "game_variables/variables.h"
 #include "scenario.h"
+#include "scenario_checks.h"
 
-using e2e::FakeGame;
-using e2e::Place;
-using e2e::Scenario;
-using e2e::ScenarioOptions;
-
-namespace {
-
-// `want` appears in `have` in this order (other entries may come between).
-testing::AssertionResult in_order(const std::vector<std::string>& have, const std::vector<std::string>& want,
-                                  const Scenario& s) {
-    std::size_t i = 0;
-    for (const auto& h : have)
-        if (i < want.size() && h == want[i]) ++i;
-    if (i == want.size()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "expected \"" << want[i] << "\" after \"" << (i ? want[i - 1] : "(start)")
-                                       << "\" in the game journal\n"
-                                       << s.story();
-}
-
-std::size_t count_of(const std::vector<std::string>& v, const std::string& x) {
-    return static_cast<std::size_t>(std::count(v.begin(), v.end(), x));
-}
-
-bool any_contains(const std::vector<std::string>& v, const std::string& part) {
-    return std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; });
-}
-
-// The program survived the session: no worker failure, the loop returned
-// because the window closed.
-void expect_program_healthy(const Scenario& s) {
-    EXPECT_FALSE(s.program_failed()) << s.story();
-    EXPECT_TRUE(s.loop_returned_cleanly()) << s.story();
-}
-
-// True the first time only: a scripted event that happens once.
-struct Once {
-    bool done = false;
-    bool operator()() {
-        if (done) return false;
-        done = true;
-        return true;
-    }
-};
-
-}  // namespace
+using namespace e2e;
 
 // 1. Battlefield farming from inside the battlefield: teleport, move order,
 //    walk, arrival, automatic combat kept on for several minutes.
@@ -225,16 +182,7 @@ TEST(E2E, TowerFarmingInPlaceWithAlertTargetEscape) {
     ScenarioOptions o;
     o.user_stop_after = 300;
     Scenario s(o);
-    s.set("is_bf_farm", false);
-    s.set("is_quellspire_farm", true);
-    s.set("escape_method", 2);
-    s.set("is_detect_atk_escape", true);
-    s.set("is_auto_buy_water", false);
-    s.set("is_bf_farm_start_directly", true);
-    s.set("is_return_to_afk", false);
-    s.set("is_detect_warning_escape", true);
-    s.game().place = Place::Tower;
-    s.game().at_point_since = 0.0;
+    farm_tower_in_place(s);
     Once alert;
     s.on_tick = [&](double t) {
         if (t > 120 && s.game().auto_on && alert()) {
