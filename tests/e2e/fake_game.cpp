@@ -23,6 +23,7 @@ const Box kWalkTarget{"target_with_close", 900, 100, 960, 130};
 const Box kDungeonRed{"red", 1080, 280, 1120, 320};
 const Box kDungeonGray{"gray", 1080, 380, 1120, 420};
 const Box kBfTitle{"", 20, 20, 120, 50};
+const Box kDeadIcon{"dead_icon", 300, 300, 340, 340};        // the death-penalty icon
 const Box kQueueConfirm{"confirm", 600, 420, 680, 450};       // the battlefield queue's dialog
 const Box kShopCancel{"cancel", 900, 640, 980, 670};           // the shop panel's own close button
 constexpr int kMoveDx = 60, kMoveDy = 40, kMoveHalf = 20;
@@ -145,6 +146,7 @@ void FakeGame::click(int x, int y, double now) {
         if (kDead.contains(x, y)) {
             dead = false;
             teleport_to_base("resurrected at base", now);
+            penalty_icon_shown = death_penalty_icon;
         }
         return;
     }
@@ -184,6 +186,11 @@ void FakeGame::click(int x, int y, double now) {
         return;
     }
     // Game view.
+    if (penalty_icon_shown && kDeadIcon.contains(x, y)) {
+        penalty_icon_shown = false;
+        note("death penalty icon cleared");
+        return;
+    }
     if (near(layout_.pt("menu"), x, y)) {
         if (place == Place::Base || place == Place::Shop) menu_open = true;
         return;
@@ -277,6 +284,7 @@ std::vector<Box> FakeGame::scene() const {
         return out;
     }
     out.push_back(kGamingTag);
+    if (penalty_icon_shown) out.push_back(kDeadIcon);
     if (dead) {
         out.push_back(kDead);
         return out;

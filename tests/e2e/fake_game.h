@@ -106,6 +106,10 @@ public:
     // confirm dialog stays up this long (0: no queue).
     double queue_seconds = 0.0;
     double queue_until = -1.0;
+    // After a resurrection the game shows the death-penalty icon until it is
+    // clicked.
+    bool death_penalty_icon = false;
+    bool penalty_icon_shown = false;
 
     std::function<void(FakeGame&, double now)> script;
 

@@ -105,6 +105,7 @@ TEST(E2E, LowHpEscapeShopTripAndBackToFarming) {
 TEST(E2E, DeathResurrectionAndTheResurrectionLimit) {
     Scenario s;
     s.set("slider_resurrect_limit", 2);
+    s.game().death_penalty_icon = true;
     double last_death_arrival = -2.0;
     s.game().script = [&](FakeGame& g, double now) {
         if (g.place == Place::BfPoint && g.auto_on && !g.dead && g.at_point_since != last_death_arrival &&
@@ -118,7 +119,8 @@ TEST(E2E, DeathResurrectionAndTheResurrectionLimit) {
     s.run();
 
     EXPECT_TRUE(in_order(s.game().journal(),
-                         {"run started", "arrived at farming point", "died", "resurrected at base", "walking to the shop",
+                         {"run started", "arrived at farming point", "died", "resurrected at base",
+                          "death penalty icon cleared", "walking to the shop",
                           "bought supplies", "entered battlefield", "arrived at farming point", "died",
                           "resurrected at base", "run ended"},
                          s));
