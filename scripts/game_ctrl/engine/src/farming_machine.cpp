@@ -235,8 +235,9 @@ void Game_Ctrl::farm_count_map_open() {
 }
 
 bool Game_Ctrl::farm_frame_recognised(const DataDict& d) {
-    static const char* const kMarks[] = {"map",   "gaming_tag", "target_with_close", "target",      "collapse",
-                                         "close_left", "close_target", "red",   "blue_house", "blue_wind", "gray"};
+    static const char* const kMarks[] = {"map",        "gaming_tag",   "target_with_close", "target",
+                                         "collapse",   "close_left",   "close_target",      "red",
+                                         "blue_house", "blue_wind",    "gray",              "gray_circle"};
     for (const char* m : kMarks)
         if (d.has(m)) return true;
     return false;
