@@ -22,6 +22,7 @@ const Box kPilot{"", 600, 380, 680, 420};
 const Box kWalkTarget{"target_with_close", 900, 100, 960, 130};
 const Box kDungeonRed{"red", 1080, 280, 1120, 320};
 const Box kDungeonGray{"gray", 1080, 380, 1120, 420};
+const Box kDungeonGray2{"gray", 1080, 480, 1120, 520};  // EPIC_HS_90 shows two
 const Box kBfTitle{"", 20, 20, 120, 50};
 const Box kDeadIcon{"dead_icon", 300, 300, 340, 340};        // the death-penalty icon
 const Box kQueueConfirm{"confirm", 600, 420, 680, 450};       // the battlefield queue's dialog
@@ -158,7 +159,8 @@ void FakeGame::click(int x, int y, double now) {
         }
         if (near(layout_.pt("tp_bookmark_confirm"), x, y) && bookmark_row >= 0) {
             note("bookmark teleport row " + std::to_string(bookmark_row));
-            set_place(Place::BfZone, now);
+            const bool in_dungeon = place == Place::Dungeon || place == Place::DungeonPoint;
+            set_place(in_dungeon ? Place::Dungeon : Place::BfZone, now);
             map_open = bookmark_open = false;
             walking = false;
             destination.reset();
@@ -167,7 +169,9 @@ void FakeGame::click(int x, int y, double now) {
         return;
     }
     if (map_open) {
-        if (near(layout_.pt("bookmark"), x, y)) {
+        const auto bp = layout_.pt("bookmark");
+        const int time_off = layout_.static_cfg.value("bookmark_y_offset", 0);
+        if (near(bp, x, y) || near({bp.first, bp.second + time_off}, x, y)) {
             bookmark_open = true;
             bookmark_row = -1;
             return;
@@ -276,6 +280,7 @@ std::vector<Box> FakeGame::scene() const {
         if (in_dungeon) {
             out.push_back(kDungeonRed);
             out.push_back(kDungeonGray);
+            if (dungeon == "EPIC_HS_90") out.push_back(kDungeonGray2);
         }
         if (walking) out.push_back(kWalkTarget);
         if (destination && !walking)

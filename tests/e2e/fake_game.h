@@ -89,6 +89,7 @@ public:
     double shop_walk_seconds = 8.0;
     double pilot_ready_at = -1.0;
     double pilot_seconds = 3.0;
+    std::string dungeon = "EPIC_TS_97";  // the dungeon entered from the menu
     double at_point_since = -1.0;  // when the character reached the farming point (-1: not there)
     int deaths = 0;
     int purchases = 0;

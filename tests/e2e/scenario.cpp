@@ -215,7 +215,7 @@ Scenario::Scenario(ScenarioOptions opts)
     set("telegram_id", "424242");
     set("telegram_msg_name", "e2e_bot");
     set("item_dict", {{"TP", "1"}, {"Base", "2"}});
-    set("bf_map_points", {{opts_.bf_farm_text, {{"BF3_1", 600, 300}}}, {opts_.EPIC_area_text, {{"EPIC_TS_97_0", 600, 300}}}});
+    set("bf_map_points", {{opts_.bf_farm_text, {{"BF3_1", 600, 300}}}, {opts_.EPIC_area_text, {{opts_.EPIC_point_map, 600, 300}}}});
     set("is_bg_mode", opts_.bg_mode);
     v->create_item_dict_map_hotkey();
 

@@ -54,6 +54,8 @@ struct ScenarioOptions {
     // Level texts of the selectors.
     std::string bf_farm_text = "BF3 - Lv90";
     std::string EPIC_area_text = "EPIC_TS_97 - Lv97";
+    // Map of the dungeon level's one farming point.
+    std::string EPIC_point_map = "EPIC_TS_97_0";
 };
 
 class Scenario {

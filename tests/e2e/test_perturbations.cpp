@@ -174,3 +174,34 @@ TEST(E2EPerturbed, SlowBattlefieldQueueIsWaitedOut) {
     EXPECT_EQ(s.ctrl().bf_farm_state, "arrival");
     expect_program_healthy(s);
 }
+
+// The one dungeon reached by bookmark: EPIC_HS_90 enters from the menu, then
+// teleports by its bookmark row to the point's area before the walk.
+TEST(E2EPerturbed, Hs90DungeonTeleportsByBookmark) {
+    ScenarioOptions o;
+    o.EPIC_area_text = "EPIC_HS_90 - Lv90";
+    o.EPIC_point_map = "EPIC_HS_90_1";
+    Scenario s(o);
+    s.set("is_bf_farm", false);
+    s.set("is_EPIC_farm", true);
+    s.game().dungeon = "EPIC_HS_90";
+    bool stopped = false;
+    s.on_tick = [&](double) {
+        auto& g = s.game();
+        if (!stopped && g.place == Place::DungeonPoint && g.auto_on && s.ctrl().clock->now() - g.at_point_since > 30) {
+            stopped = true;
+            s.press_stop();
+        }
+    };
+    s.run();
+
+    EXPECT_TRUE(in_order(s.game().journal(),
+                         {"run started", "return scroll to base", "bought supplies", "menu: dungeon", "entered dungeon",
+                          "bookmark teleport row 1", "move order", "arrived at farming point", "automatic combat on",
+                          "user pressed Stop", "run ended"},
+                         s));
+    EXPECT_EQ(s.ctrl().EPIC_MAP, "EPIC_HS_90");
+    EXPECT_TRUE(s.stop_reasons().empty()) << s.story();
+    EXPECT_EQ(s.game().place, Place::DungeonPoint);
+    expect_program_healthy(s);
+}
