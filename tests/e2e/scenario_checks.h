@@ -1,6 +1,7 @@
 #pragma once
 // Checks shared by the end-to-end scenarios.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,19 @@ struct Once {
         return true;
     }
 };
+
+// The user presses Stop once the character has farmed `seconds` at `point`
+// with automatic combat on.
+inline void stop_after_farming(Scenario& s, Place point, double seconds) {
+    auto stopped = std::make_shared<bool>(false);
+    s.on_tick = [&s, point, seconds, stopped](double) {
+        auto& g = s.game();
+        if (!*stopped && g.place == point && g.auto_on && s.ctrl().clock->now() - g.at_point_since > seconds) {
+            *stopped = true;
+            s.press_stop();
+        }
+    };
+}
 
 // Tower farming where the character stands, escaping by teleport scroll
 // from attackers and alert targets.

@@ -47,14 +47,7 @@ TEST(E2EPerturbed, LoadingFramesDuringADungeonWalkAreNotArrival) {
             next_blank = now + 8.0;
         }
     };
-    bool stopped = false;
-    s.on_tick = [&](double) {
-        auto& g = s.game();
-        if (!stopped && g.place == Place::DungeonPoint && g.auto_on && s.ctrl().clock->now() - g.at_point_since > 30) {
-            stopped = true;
-            s.press_stop();
-        }
-    };
+    stop_after_farming(s, Place::DungeonPoint, 30);
     s.run();
 
     const auto j = s.game().journal();
@@ -153,14 +146,7 @@ TEST(E2EPerturbed, SlowBattlefieldQueueIsWaitedOut) {
     Scenario s;
     s.game().place = Place::Base;  // outside the battlefield: the run starts through base
     s.game().queue_seconds = 150.0;
-    bool stopped = false;
-    s.on_tick = [&](double) {
-        auto& g = s.game();
-        if (!stopped && g.place == Place::BfPoint && g.auto_on && s.ctrl().clock->now() - g.at_point_since > 30) {
-            stopped = true;
-            s.press_stop();
-        }
-    };
+    stop_after_farming(s, Place::BfPoint, 30);
     s.run();
 
     const auto j = s.game().journal();
@@ -185,14 +171,7 @@ TEST(E2EPerturbed, Hs90DungeonTeleportsByBookmark) {
     s.set("is_bf_farm", false);
     s.set("is_EPIC_farm", true);
     s.game().dungeon = "EPIC_HS_90";
-    bool stopped = false;
-    s.on_tick = [&](double) {
-        auto& g = s.game();
-        if (!stopped && g.place == Place::DungeonPoint && g.auto_on && s.ctrl().clock->now() - g.at_point_since > 30) {
-            stopped = true;
-            s.press_stop();
-        }
-    };
+    stop_after_farming(s, Place::DungeonPoint, 30);
     s.run();
 
     EXPECT_TRUE(in_order(s.game().journal(),
