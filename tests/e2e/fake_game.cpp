@@ -161,6 +161,7 @@ void FakeGame::click(int x, int y, double now) {
             note("bookmark teleport row " + std::to_string(bookmark_row));
             const bool in_dungeon = place == Place::Dungeon || place == Place::DungeonPoint;
             set_place(in_dungeon ? Place::Dungeon : Place::BfZone, now);
+            relay_pending = relay_leg && !in_dungeon;
             map_open = bookmark_open = false;
             walking = false;
             destination.reset();
@@ -181,8 +182,10 @@ void FakeGame::click(int x, int y, double now) {
                            destination->first + kMoveDx + kMoveHalf, destination->second + kMoveDy + kMoveHalf};
             if (move.contains(x, y)) {
                 walking = true;
-                walk_end = now + walk_seconds;
-                note("move order");
+                walking_to_relay = relay_pending;
+                relay_pending = false;
+                walk_end = now + (walking_to_relay ? relay_seconds : walk_seconds);
+                note(walking_to_relay ? "move order to the relay" : "move order");
                 return;
             }
         }
@@ -244,9 +247,20 @@ void FakeGame::click(int x, int y, double now) {
     }
 }
 
+void FakeGame::wheel(double now) {
+    std::lock_guard<std::recursive_mutex> lk(mu);
+    now_ = now;
+    bookmark_open = false;  // the map zooms; the bookmark list goes
+}
+
 void FakeGame::advance(double now) {
     std::lock_guard<std::recursive_mutex> lk(mu);
     now_ = now;
+    if (walking && walking_to_relay && now >= walk_end) {
+        walking = walking_to_relay = false;
+        destination.reset();
+        note("reached the relay");
+    }
     if (walking && now >= walk_end) {
         walking = false;
         destination.reset();

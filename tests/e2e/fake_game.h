@@ -59,6 +59,7 @@ public:
     // ---- what the bot does ---------------------------------------------
     void key(int vk, double now);
     void click(int x, int y, double now);
+    void wheel(double now);
     // Time-based changes and the scenario's script.
     void advance(double now);
 
@@ -111,6 +112,13 @@ public:
     // clicked.
     bool death_penalty_icon = false;
     bool penalty_icon_shown = false;
+    // Far points of some zones are reached through a relay: the first move
+    // order after a bookmark teleport leads there (relay_seconds of walking),
+    // and only the next one to the farming point.
+    bool relay_leg = false;
+    double relay_seconds = 8.0;
+    bool relay_pending = false;
+    bool walking_to_relay = false;
 
     std::function<void(FakeGame&, double now)> script;
 

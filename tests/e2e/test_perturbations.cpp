@@ -184,3 +184,25 @@ TEST(E2EPerturbed, Hs90DungeonTeleportsByBookmark) {
     EXPECT_EQ(s.game().place, Place::DungeonPoint);
     expect_program_healthy(s);
 }
+
+// A far point of BF4_4_0: the move order first leads to the relay, the map is
+// laid out again by bookmark and wheel, then the point itself is ordered.
+TEST(E2EPerturbed, FarBattlefieldPointTakesTheRelayLeg) {
+    ScenarioOptions o;
+    o.bf_farm_text = "BF4 - Lv100";
+    o.bf_point_map = "BF4_4_0";
+    o.bf_point_x = 950;
+    Scenario s(o);
+    s.game().relay_leg = true;
+    stop_after_farming(s, Place::BfPoint, 30);
+    s.run();
+
+    EXPECT_TRUE(in_order(s.game().journal(),
+                         {"run started", "bookmark teleport row 0", "move order to the relay", "reached the relay",
+                          "move order", "arrived at farming point", "automatic combat on", "user pressed Stop",
+                          "run ended"},
+                         s));
+    EXPECT_TRUE(s.stop_reasons().empty()) << s.story();
+    EXPECT_EQ(s.game().place, Place::BfPoint);
+    expect_program_healthy(s);
+}
