@@ -1,7 +1,10 @@
 // Frame capture in both input modes and each of its stop reasons.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine_harness.h"
+#include "log_capture.h"
 #include "game_variables/variables.h"
 
 using engine_test::EngineHarness;
@@ -125,6 +129,18 @@ TEST(CaptureForeground, StopReasons) {
     }
 }
 
+TEST(CaptureForeground, ThirdFailedScreenshotLogsTheErrorAtExceptionLevel) {
+    engine_test::LogCapture log;
+    EngineHarness h;
+    prepare(h);
+    h.desktop().fail_next_grabs(3, "no display");
+    expect_stop(h, "Screenshot ERROR", "Screenshot ERROR");
+    const std::string t = log.text();
+    const auto at = t.find("ERROR|Game_Ctrl|Screenshot ERROR");
+    ASSERT_NE(at, std::string::npos) << t;
+    EXPECT_NE(t.find("no display", at), std::string::npos) << t;  // the caught error follows
+}
+
 TEST(CaptureForeground, ChineseTextsAndNoChangeOnStop) {
     EngineHarness h;
     prepare(h, "zh-TW");
@@ -196,6 +212,17 @@ TEST(CaptureBackground, BmpGrabOfAnotherSizeIsScaledToTheClientSize) {
     cv::resize(got, back, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
     EXPECT_LE(cv::norm(back, small, cv::NORM_L1) / static_cast<double>(small.total() * 3), 8.0);
     EXPECT_EQ(r.server->commands(), (std::vector<std::string>{"grab_from_bmp"}));
+}
+
+TEST(CaptureBackground, ScaledBmpSizeIsLoggedOnceThenOnlyOnChange) {
+    engine_test::LogCapture log;
+    BgRun r(1);
+    for (const cv::Size s : {cv::Size(640, 360), cv::Size(640, 360), cv::Size(640, 360), cv::Size(800, 450),
+                             cv::Size(800, 450), cv::Size(640, 360)})
+        r.server->push_frame_reply(bmp_bytes(gradient_frame(s.width, s.height)));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(r.h.ctrl().capture_game_window().size(), cv::Size(1280, 720));
+    EXPECT_EQ(log.count("grab_from_bmp size 640x360 scaled"), 2) << log.text();
+    EXPECT_EQ(log.count("grab_from_bmp size 800x450 scaled"), 1) << log.text();
 }
 
 TEST(CaptureBackground, StopReasons) {

@@ -120,8 +120,16 @@ TEST(Perception, SampleModelRunsThroughTheRecord) {
     const DataDict d = g.model_infer_to_data_dict();
     EXPECT_EQ(d.obj_name_obj_index_dict.size(), g.cls_map_list.size());
     EXPECT_TRUE(d.obj_name_obj_index_dict.find("bf_icon") != d.obj_name_obj_index_dict.end());
-    for (int n = 0; n < d.obj_num; ++n) {
-        EXPECT_LE(d.obj_x1_list[n], d.obj_x2_list[n]);
-        EXPECT_LE(d.obj_y1_list[n], d.obj_y2_list[n]);
-    }
+    // The sample model reads the top-left pixels: red 120 scores every class
+    // 0.47 (the first, "gaming_tag", wins), green 80 makes a box of centre
+    // and size 80 / 255 * 640 = 200.78 model pixels. In client pixels (x2,
+    // y1.125, cut toward zero): 200, 112, 602, 338, centre (401, 225).
+    ASSERT_EQ(d.obj_num, 1);
+    EXPECT_EQ(d.cls_str_list, (std::vector<std::string>{"gaming_tag"}));
+    EXPECT_EQ(d.obj_x1_list, (std::vector<int>{200}));
+    EXPECT_EQ(d.obj_y1_list, (std::vector<int>{112}));
+    EXPECT_EQ(d.obj_x2_list, (std::vector<int>{602}));
+    EXPECT_EQ(d.obj_y2_list, (std::vector<int>{338}));
+    EXPECT_EQ(d.obj_center_list, (std::vector<std::pair<int, int>>{{401, 225}}));
+    EXPECT_EQ(d.obj_name_obj_index_dict.at("gaming_tag"), (std::vector<int>{0}));
 }

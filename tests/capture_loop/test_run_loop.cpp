@@ -90,6 +90,19 @@ struct Loop {
 
 }  // namespace
 
+TEST(RunModel, ACudaBuildWithoutCudaSaysItRunsOnTheCpu) {
+    struct Row {
+        bool cpu_only;
+        const char* device;
+        bool noted;
+    };
+    for (const Row r : {Row{true, "cpu", false}, Row{false, "cuda:0", false}, Row{false, "cpu", true}}) {
+        const auto note = Game_Ctrl::model_device_note(r.cpu_only, r.device);
+        EXPECT_EQ(note.has_value(), r.noted) << r.cpu_only << " " << r.device;
+        if (note) EXPECT_NE(note->find("No CUDA device found"), std::string::npos);
+    }
+}
+
 TEST(RunModel, StartPassesAndStopByButton) {
     Loop L;
     L.h.vars().start_flag = true;

@@ -22,7 +22,11 @@ const Box kPilot{"", 600, 380, 680, 420};
 const Box kWalkTarget{"target_with_close", 900, 100, 960, 130};
 const Box kDungeonRed{"red", 1080, 280, 1120, 320};
 const Box kDungeonGray{"gray", 1080, 380, 1120, 420};
+const Box kDungeonGray2{"gray", 1080, 480, 1120, 520};  // EPIC_HS_90 shows two
 const Box kBfTitle{"", 20, 20, 120, 50};
+const Box kDeadIcon{"dead_icon", 300, 300, 340, 340};        // the death-penalty icon
+const Box kQueueConfirm{"confirm", 600, 420, 680, 450};       // the battlefield queue's dialog
+const Box kShopCancel{"cancel", 900, 640, 980, 670};           // the shop panel's own close button
 constexpr int kMoveDx = 60, kMoveDy = 40, kMoveHalf = 20;
 constexpr int kChromeBelowY = 120;  // clicks above this line on the map are buttons, not map points
 
@@ -113,10 +117,14 @@ void FakeGame::key(int vk, double now) {
         else if (menu_open)
             menu_open = false;
     } else if (vk == layout_.vk_auto) {
-        if (at_farming_place() && !dead) {
+        if (auto_key_ignored) {
+            note("automatic combat key ignored");
+        } else if (at_farming_place() && !dead) {
             auto_on = !auto_on;
             note(auto_on ? "automatic combat on" : "automatic combat off");
         }
+    } else if ((vk == layout_.vk_base || vk == layout_.vk_tp) && scrolls_blocked) {
+        note("scroll did nothing");
     } else if (vk == layout_.vk_base) {
         if (!dead && place != Place::Base && place != Place::Shop && place != Place::ToPilot) {
             --slot_counts["2"];
@@ -139,6 +147,7 @@ void FakeGame::click(int x, int y, double now) {
         if (kDead.contains(x, y)) {
             dead = false;
             teleport_to_base("resurrected at base", now);
+            penalty_icon_shown = death_penalty_icon;
         }
         return;
     }
@@ -150,7 +159,9 @@ void FakeGame::click(int x, int y, double now) {
         }
         if (near(layout_.pt("tp_bookmark_confirm"), x, y) && bookmark_row >= 0) {
             note("bookmark teleport row " + std::to_string(bookmark_row));
-            set_place(Place::BfZone, now);
+            const bool in_dungeon = place == Place::Dungeon || place == Place::DungeonPoint;
+            set_place(in_dungeon ? Place::Dungeon : Place::BfZone, now);
+            relay_pending = relay_leg && !in_dungeon;
             map_open = bookmark_open = false;
             walking = false;
             destination.reset();
@@ -159,7 +170,9 @@ void FakeGame::click(int x, int y, double now) {
         return;
     }
     if (map_open) {
-        if (near(layout_.pt("bookmark"), x, y)) {
+        const auto bp = layout_.pt("bookmark");
+        const int time_off = layout_.static_cfg.value("bookmark_y_offset", 0);
+        if (near(bp, x, y) || near({bp.first, bp.second + time_off}, x, y)) {
             bookmark_open = true;
             bookmark_row = -1;
             return;
@@ -169,8 +182,10 @@ void FakeGame::click(int x, int y, double now) {
                            destination->first + kMoveDx + kMoveHalf, destination->second + kMoveDy + kMoveHalf};
             if (move.contains(x, y)) {
                 walking = true;
-                walk_end = now + walk_seconds;
-                note("move order");
+                walking_to_relay = relay_pending;
+                relay_pending = false;
+                walk_end = now + (walking_to_relay ? relay_seconds : walk_seconds);
+                note(walking_to_relay ? "move order to the relay" : "move order");
                 return;
             }
         }
@@ -178,6 +193,11 @@ void FakeGame::click(int x, int y, double now) {
         return;
     }
     // Game view.
+    if (penalty_icon_shown && kDeadIcon.contains(x, y)) {
+        penalty_icon_shown = false;
+        note("death penalty icon cleared");
+        return;
+    }
     if (near(layout_.pt("menu"), x, y)) {
         if (place == Place::Base || place == Place::Shop) menu_open = true;
         return;
@@ -212,6 +232,13 @@ void FakeGame::click(int x, int y, double now) {
         if (slot_counts["HP"] < 99 || slot_counts["1"] < 99 || slot_counts["2"] < 99) restock();
         return;
     }
+    if (place == Place::ToPilot && pilot_ready_at >= 0 && now >= pilot_ready_at && kPilot.contains(x, y) &&
+        queue_seconds > 0) {
+        pilot_ready_at = -1.0;
+        queue_until = now + queue_seconds;
+        note("battlefield full: queue");
+        return;
+    }
     if (place == Place::ToPilot && pilot_ready_at >= 0 && now >= pilot_ready_at && kPilot.contains(x, y)) {
         pilot_ready_at = -1.0;
         set_place(Place::BfSpawn, now);
@@ -220,14 +247,30 @@ void FakeGame::click(int x, int y, double now) {
     }
 }
 
+void FakeGame::wheel(double now) {
+    std::lock_guard<std::recursive_mutex> lk(mu);
+    now_ = now;
+    bookmark_open = false;  // the map zooms; the bookmark list goes
+}
+
 void FakeGame::advance(double now) {
     std::lock_guard<std::recursive_mutex> lk(mu);
     now_ = now;
+    if (walking && walking_to_relay && now >= walk_end) {
+        walking = walking_to_relay = false;
+        destination.reset();
+        note("reached the relay");
+    }
     if (walking && now >= walk_end) {
         walking = false;
         destination.reset();
         set_place(place == Place::Dungeon ? Place::DungeonPoint : Place::BfPoint, now);
         note("arrived at farming point");
+    }
+    if (queue_until >= 0 && now >= queue_until) {
+        queue_until = -1.0;
+        set_place(Place::BfSpawn, now);
+        note("entered battlefield");
     }
     if (shop_walk_end >= 0 && now >= shop_walk_end) {
         shop_walk_end = -1.0;
@@ -242,6 +285,7 @@ void FakeGame::advance(double now) {
 std::vector<Box> FakeGame::scene() const {
     std::lock_guard<std::recursive_mutex> lk(mu);
     std::vector<Box> out;
+    if (now_ < blank_until) return out;
     const bool in_bf = place == Place::BfSpawn || place == Place::BfZone || place == Place::BfPoint;
     const bool in_dungeon = place == Place::Dungeon || place == Place::DungeonPoint;
     if (map_open) {
@@ -250,6 +294,7 @@ std::vector<Box> FakeGame::scene() const {
         if (in_dungeon) {
             out.push_back(kDungeonRed);
             out.push_back(kDungeonGray);
+            if (dungeon == "EPIC_HS_90") out.push_back(kDungeonGray2);
         }
         if (walking) out.push_back(kWalkTarget);
         if (destination && !walking)
@@ -258,6 +303,7 @@ std::vector<Box> FakeGame::scene() const {
         return out;
     }
     out.push_back(kGamingTag);
+    if (penalty_icon_shown) out.push_back(kDeadIcon);
     if (dead) {
         out.push_back(kDead);
         return out;
@@ -268,9 +314,12 @@ std::vector<Box> FakeGame::scene() const {
             if (menu_open) out.push_back(kMenuBfIcon);
             return out;
         case Place::Shop:
+            // The shop's panel, with its own cancel button, until the menu covers it.
             if (menu_open) out.push_back(kMenuBfIcon);
+            else out.push_back(kShopCancel);
             return out;
         case Place::ToPilot:
+            if (queue_until >= 0) out.push_back(kQueueConfirm);
             if (pilot_ready_at >= 0 && now_ >= pilot_ready_at) out.push_back(with_cls(kPilot, layout_.pilot_cls));
             return out;
         case Place::BfSpawn:

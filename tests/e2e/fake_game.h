@@ -59,6 +59,7 @@ public:
     // ---- what the bot does ---------------------------------------------
     void key(int vk, double now);
     void click(int x, int y, double now);
+    void wheel(double now);
     // Time-based changes and the scenario's script.
     void advance(double now);
 
@@ -89,9 +90,35 @@ public:
     double shop_walk_seconds = 8.0;
     double pilot_ready_at = -1.0;
     double pilot_seconds = 3.0;
+    std::string dungeon = "EPIC_TS_97";  // the dungeon entered from the menu
     double at_point_since = -1.0;  // when the character reached the farming point (-1: not there)
     int deaths = 0;
     int purchases = 0;
+
+    // ---- perturbations (scenarios set them) ------------------------------
+    // The automatic-combat key does nothing (a key the game does not take).
+    bool auto_key_ignored = false;
+    // Until this moment every frame shows nothing the model knows (a loading
+    // screen, a fade): no boxes at all.
+    double blank_until = -1.0;
+    // The return and teleport scrolls do nothing (no scroll left, a blocked
+    // slot): the danger stays on screen.
+    bool scrolls_blocked = false;
+    // The battlefield is full: the pilot puts the character in a queue whose
+    // confirm dialog stays up this long (0: no queue).
+    double queue_seconds = 0.0;
+    double queue_until = -1.0;
+    // After a resurrection the game shows the death-penalty icon until it is
+    // clicked.
+    bool death_penalty_icon = false;
+    bool penalty_icon_shown = false;
+    // Far points of some zones are reached through a relay: the first move
+    // order after a bookmark teleport leads there (relay_seconds of walking),
+    // and only the next one to the farming point.
+    bool relay_leg = false;
+    double relay_seconds = 8.0;
+    bool relay_pending = false;
+    bool walking_to_relay = false;
 
     std::function<void(FakeGame&, double now)> script;
 

@@ -215,7 +215,7 @@ Scenario::Scenario(ScenarioOptions opts)
     set("telegram_id", "424242");
     set("telegram_msg_name", "e2e_bot");
     set("item_dict", {{"TP", "1"}, {"Base", "2"}});
-    set("bf_map_points", {{opts_.bf_farm_text, {{"BF3_1", 600, 300}}}, {opts_.EPIC_area_text, {{"EPIC_TS_97_0", 600, 300}}}});
+    set("bf_map_points", {{opts_.bf_farm_text, {{opts_.bf_point_map, opts_.bf_point_x, opts_.bf_point_y}}}, {opts_.EPIC_area_text, {{opts_.EPIC_point_map, 600, 300}}}});
     set("is_bg_mode", opts_.bg_mode);
     v->create_item_dict_map_hotkey();
 
@@ -244,6 +244,12 @@ Scenario::Scenario(ScenarioOptions opts)
     layout.vk_auto = vk("hotkey_auto_combat");
     layout.vk_tp = vk("hotkey_shortcut_1");
     layout.vk_base = vk("hotkey_shortcut_2");
+    // The battlefield's title and pilot follow the level chosen ("BF4 - ..." -> bf_4).
+    if (opts_.bf_farm_text.size() > 2 && opts_.bf_farm_text.compare(0, 2, "BF") == 0) {
+        const std::string n(1, opts_.bf_farm_text[2]);
+        layout.bf_title = "bf_" + n;
+        layout.pilot_cls = "enter_to_bf_" + n;
+    }
     game_ = std::make_unique<FakeGame>(layout);
     fake_.desktop->set_frame_source([this](const platform::Rect&) {
         poll_input();
@@ -261,7 +267,7 @@ Scenario::Scenario(ScenarioOptions opts)
     dm_plugin::DmClientConfig cfg;
     cfg.id = server_->id();
     cfg.pipe_runtime_dir = server_->runtime_dir();
-    cfg.start_flag = [v] { return v->start_flag.load(); };
+    cfg.start_flag = [this, v] { return ctrl_ ? ctrl_->dm_link_wanted() : v->start_flag.load(); };
     cfg.dm_debug_start_flag = [v] { return v->dm_debug_start_flag.load(); };
     cfg.sleep = [clock](double s) { clock->sleep(s); };
     cfg.reply_timeout = std::chrono::milliseconds(10000);
@@ -349,6 +355,7 @@ void Scenario::poll_input() {
         if (e.kind == platform::InputEvent::Kind::KeyDown) game_->key(e.vk_code, e.time);
         if (e.kind == platform::InputEvent::Kind::Click && e.button == platform::MouseButton::Left)
             game_->click(e.to.x - kGameRect.left, e.to.y - kGameRect.top, e.time);
+        if (e.kind == platform::InputEvent::Kind::Wheel) game_->wheel(e.time);
     }
 }
 

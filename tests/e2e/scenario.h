@@ -54,6 +54,11 @@ struct ScenarioOptions {
     // Level texts of the selectors.
     std::string bf_farm_text = "BF3 - Lv90";
     std::string EPIC_area_text = "EPIC_TS_97 - Lv97";
+    // The battlefield level's one farming point.
+    std::string bf_point_map = "BF3_1";
+    int bf_point_x = 600, bf_point_y = 300;
+    // Map of the dungeon level's one farming point.
+    std::string EPIC_point_map = "EPIC_TS_97_0";
 };
 
 class Scenario {

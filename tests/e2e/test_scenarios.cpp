@@ -10,52 +10,9 @@
 
 #include "game_variables/variables.h"
 #include "scenario.h"
+#include "scenario_checks.h"
 
-using e2e::FakeGame;
-using e2e::Place;
-using e2e::Scenario;
-using e2e::ScenarioOptions;
-
-namespace {
-
-// `want` appears in `have` in this order (other entries may come between).
-testing::AssertionResult in_order(const std::vector<std::string>& have, const std::vector<std::string>& want,
-                                  const Scenario& s) {
-    std::size_t i = 0;
-    for (const auto& h : have)
-        if (i < want.size() && h == want[i]) ++i;
-    if (i == want.size()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "expected \"" << want[i] << "\" after \"" << (i ? want[i - 1] : "(start)")
-                                       << "\" in the game journal\n"
-                                       << s.story();
-}
-
-std::size_t count_of(const std::vector<std::string>& v, const std::string& x) {
-    return static_cast<std::size_t>(std::count(v.begin(), v.end(), x));
-}
-
-bool any_contains(const std::vector<std::string>& v, const std::string& part) {
-    return std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; });
-}
-
-// The program survived the session: no worker failure, the loop returned
-// because the window closed.
-void expect_program_healthy(const Scenario& s) {
-    EXPECT_FALSE(s.program_failed()) << s.story();
-    EXPECT_TRUE(s.loop_returned_cleanly()) << s.story();
-}
-
-// True the first time only: a scripted event that happens once.
-struct Once {
-    bool done = false;
-    bool operator()() {
-        if (done) return false;
-        done = true;
-        return true;
-    }
-};
-
-}  // namespace
+using namespace e2e;
 
 // 1. Battlefield farming from inside the battlefield: teleport, move order,
 //    walk, arrival, automatic combat kept on for several minutes.
@@ -148,6 +105,7 @@ TEST(E2E, LowHpEscapeShopTripAndBackToFarming) {
 TEST(E2E, DeathResurrectionAndTheResurrectionLimit) {
     Scenario s;
     s.set("slider_resurrect_limit", 2);
+    s.game().death_penalty_icon = true;
     double last_death_arrival = -2.0;
     s.game().script = [&](FakeGame& g, double now) {
         if (g.place == Place::BfPoint && g.auto_on && !g.dead && g.at_point_since != last_death_arrival &&
@@ -161,7 +119,8 @@ TEST(E2E, DeathResurrectionAndTheResurrectionLimit) {
     s.run();
 
     EXPECT_TRUE(in_order(s.game().journal(),
-                         {"run started", "arrived at farming point", "died", "resurrected at base", "walking to the shop",
+                         {"run started", "arrived at farming point", "died", "resurrected at base",
+                          "death penalty icon cleared", "walking to the shop",
                           "bought supplies", "entered battlefield", "arrived at farming point", "died",
                           "resurrected at base", "run ended"},
                          s));
@@ -225,16 +184,7 @@ TEST(E2E, TowerFarmingInPlaceWithAlertTargetEscape) {
     ScenarioOptions o;
     o.user_stop_after = 300;
     Scenario s(o);
-    s.set("is_bf_farm", false);
-    s.set("is_quellspire_farm", true);
-    s.set("escape_method", 2);
-    s.set("is_detect_atk_escape", true);
-    s.set("is_auto_buy_water", false);
-    s.set("is_bf_farm_start_directly", true);
-    s.set("is_return_to_afk", false);
-    s.set("is_detect_warning_escape", true);
-    s.game().place = Place::Tower;
-    s.game().at_point_since = 0.0;
+    farm_tower_in_place(s);
     Once alert;
     s.on_tick = [&](double t) {
         if (t > 120 && s.game().auto_on && alert()) {
@@ -256,7 +206,7 @@ TEST(E2E, TowerFarmingInPlaceWithAlertTargetEscape) {
     EXPECT_FALSE(s.game().alert);
     EXPECT_TRUE(s.stop_reasons().empty()) << s.story();
     EXPECT_EQ(s.ctrl().state, "normal");
-    EXPECT_EQ(s.ctrl().escape_num_list.size(), 1u);
+    EXPECT_TRUE(s.ctrl().escape_num_list.empty());  // teleport escapes are not counted
     EXPECT_TRUE(in_order(s.log_texts(), {"e2e_bot 開始掛機", "e2e_bot 偵測到警戒目標, 逃脫", "e2e_bot 已停止掛機 (Pressed Stop button)"},
                          s));
     const auto tg = s.telegram();

@@ -234,7 +234,9 @@ void DmFixture::kill_server_processes() {
 void DmFixture::drive(double max_virtual_seconds, std::function<void(double now)> step) {
     const double limit = clock_->now() + max_virtual_seconds;
     Variables* v = vars_.get();
-    auto clock = clock_;
+    // The hook is owned by the clock: a plain pointer, so the two do not keep
+    // each other alive.
+    engine::VirtualClock* clock = clock_.get();
     clock_->set_on_sleep([this, v, clock, limit, step](double) {
         if (step) step(clock->now());
         if (clock->now() > limit) {

@@ -1,6 +1,8 @@
 #include "farm_fixture.h"
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -114,6 +116,62 @@ std::vector<Act> FarmTest::acts() {
             out.push_back(drag({e.from.x - c.x1, e.from.y - c.y1}, {e.to.x - c.x1, e.to.y - c.y1}));
         if (e.kind == K::Wheel) out.push_back(Act{Act::Wheel, e.amount, {}, {}});
     }
+    return out;
+}
+
+namespace {
+
+struct ActSpan {
+    Act::Kind kind;
+    double start, last;  // first and last event of the act
+};
+
+std::vector<ActSpan> act_spans(const std::vector<platform::InputEvent>& events) {
+    using K = platform::InputEvent::Kind;
+    std::vector<ActSpan> out;
+    double pending_move = -1.0;  // a pointer move that opens a click
+    for (const auto& e : events) {
+        switch (e.kind) {
+            case K::MoveTo: pending_move = e.time; break;
+            case K::Click:
+                out.push_back({Act::Click, pending_move >= 0 ? pending_move : e.time, e.time});
+                pending_move = -1.0;
+                break;
+            case K::KeyDown: out.push_back({Act::Key, e.time, e.time}); break;
+            case K::KeyUp:
+                if (!out.empty() && out.back().kind == Act::Key) out.back().last = e.time;
+                break;
+            case K::Drag: out.push_back({Act::Drag, e.time, e.time + e.duration}); break;
+            case K::Wheel: out.push_back({Act::Wheel, e.time, e.time}); break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<double> FarmTest::waits_between_acts() {
+    // Each kind's own pause after its last event, measured once on this clock.
+    const auto events = h.events();
+    std::map<Act::Kind, double> tail;
+    const auto measure = [&](Act::Kind kind, const std::function<void()>& act) {
+        h.clear_records();
+        const double t0 = h.clock().now();
+        act();
+        const auto spans = act_spans(h.events());
+        tail[kind] = spans.empty() ? 0.0 : h.clock().now() - t0 - (spans.back().last - spans.front().start);
+    };
+    Game_Ctrl& c = h.ctrl();
+    measure(Act::Click, [&] { c.mouse_click_left({5, 5}); });
+    measure(Act::Key, [&] { c.press_esc(); });
+    measure(Act::Wheel, [&] { c.mouse_scroll("down", 1); });
+    h.clear_records();
+
+    const auto spans = act_spans(events);
+    std::vector<double> out;
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        out.push_back(spans[i].start - spans[i - 1].last - tail[spans[i - 1].kind]);
     return out;
 }
 

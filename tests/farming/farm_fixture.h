@@ -54,6 +54,10 @@ protected:
     void push_fresh(const std::vector<Obj>& objs);
 
     std::vector<Act> acts();
+    // The engine's own waits between consecutive acts of acts(): from the
+    // end of one act (its own pauses included) to the start of the next.
+    // Accurate to the fake clock's resolution (about a microsecond).
+    std::vector<double> waits_between_acts();
     int vk(const std::string& name) { return h.ctrl().vk_code(name); }
     // Texts of the log-viewer entries, oldest first.
     std::vector<std::string> log_texts();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "farm_fixture.h"
+#include "game_variables/variables.h"
 #include "signal_recorder.h"
 
 namespace farm_test {
@@ -92,6 +93,55 @@ TEST_F(Machine, ContradictoryAndUnrecognisedFramesDragByTheDraw) {
     h.set_cfg("is_bf_farm", false);
     EXPECT_EQ(run(scene({})), "continue");
     EXPECT_EQ(acts(), (std::vector<Act>{key(27)}));
+}
+
+TEST_F(Machine, DungeonBadFramesAreBoundedInTime) {
+    // Dungeon farming has no watchdog: contradictory or unrecognised frames
+    // for more than 120 s in a row stop the run; a recognised frame starts
+    // the count over. Battlefield farming is left to the watchdog.
+    struct Case {
+        const char* what;
+        bool dungeon;
+        std::vector<Obj> bad;
+        bool recognised_between;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {"dungeon, map and game view", true, {{"map"}, {"gaming_tag"}}, false, "break"},
+        {"dungeon, unrecognised", true, {}, false, "break"},
+        {"dungeon, a recognised frame between", true, {{"map"}, {"gaming_tag"}}, true, "continue"},
+        {"battlefield", false, {{"map"}, {"gaming_tag"}}, false, "continue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        h.set_cfg("is_EPIC_farm", c.dungeon);
+        h.set_cfg("is_bf_farm", !c.dungeon);
+        g().bf_farm_state = "walking";
+        g().walking_start_time = h.clock().now();
+        g().farm_bad_frames_run = -1.0;
+        h.vars().start_flag = true;
+        std::string last;
+        const double start = h.clock().now();
+        double previous = start;
+        for (int i = 0; i <= 13; ++i) {  // every 10 s (plus the passes' own short waits)
+            if (c.recognised_between && i == 7) run(scene({{"gaming_tag"}, {"auto_on"}}));
+            for (int k = 0; k < 4; ++k) h.random().push(0);
+            const double pass_start = h.clock().now();
+            last = run(scene(c.bad));
+            if (last == "break") {
+                EXPECT_GT(pass_start - start, 120.0);  // the first pass past 120 s
+                EXPECT_LE(previous - start, 120.0);
+                break;
+            }
+            previous = pass_start;
+            h.clock().advance(10.0);
+        }
+        EXPECT_EQ(last, c.outcome);
+        const auto stops = h.signals().of("stop_signal");
+        EXPECT_EQ(stops.size(), c.outcome == "break" ? 1u : 0u);
+        if (!stops.empty()) EXPECT_EQ(stops[0].args.at(0), "Stop running, the screen cannot be recognised");
+    }
 }
 
 TEST_F(Machine, PanelStepClicksCollapseLeftOfX1000ThenCloseButtons) {
@@ -205,6 +255,32 @@ TEST_F(Teleport, BattlefieldRowClickedTwiceThenConfirmedAndChecked) {
     EXPECT_EQ(g().bf_farm_state, "go_farming");
     EXPECT_EQ(g().user_choose_farming_point, (FarmPoint{"BF4_0", 500, 300}));
     EXPECT_EQ(log_texts(), (std::vector<std::string>{"tester Clicked BF bookmark"}));
+}
+
+TEST_F(Teleport, LoadingWaitsAfterTheConfirm) {
+    // Bookmark, row twice, confirm, map key, Esc. After the confirm: the short
+    // wait of 8.0 s (less the pass pause of 0.4 s), 5.0 s more with the
+    // extended loading, 8.0 s more when the game view has not come back.
+    struct Case {
+        bool extend, loaded;
+        double after_confirm;
+    };
+    for (const Case c : {Case{false, true, 7.6}, Case{true, true, 12.6}, Case{false, false, 15.6},
+                         Case{true, false, 20.6}}) {
+        SCOPED_TRACE(std::to_string(c.extend) + std::to_string(c.loaded));
+        clear();
+        g().bf_farm_state = "go_to_post";
+        h.set_cfg("is_extend_loading_time", c.extend);
+        point("BF4_0");
+        push_fresh(c.loaded ? std::vector<Obj>{{"gaming_tag"}} : std::vector<Obj>{});
+        push_fresh({{"map"}, {"bf_4", 600, 40}});
+        EXPECT_EQ(run(map_frame()), "continue");
+        ASSERT_EQ(acts().size(), 6u);
+        const std::vector<double> want = {0.3, 0.0, 0.5, c.after_confirm, 1.0};
+        const std::vector<double> got = waits_between_acts();
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << i;
+    }
 }
 
 TEST_F(Teleport, EntranceZoneFromBaseNeedsNoTeleport) {

@@ -208,6 +208,13 @@ TEST_F(MoveOrder, FarPointTakesTheRelayLegFirst) {
         EXPECT_EQ(acts(), want);
         EXPECT_EQ(g().bf_farm_state, "walking");
         EXPECT_FALSE(g().has_arrived_waypoint);  // the next approach takes the leg again
+        // The leg's waits, from the relay's move button to the last wheel
+        // notch: 10 s of walking, map, jumps, map, five waits of 5 s, the
+        // bookmark list, its two rows, the wheel.
+        const std::vector<double> leg = {10.0, 1.0, 4.0, 1.0, 1.0 + 5 * 5.0, 0.3, 0.0, 2.0, 1.0, 1.0, 1.0};
+        const std::vector<double> got = waits_between_acts();
+        ASSERT_GE(got.size(), 1 + leg.size());
+        for (std::size_t i = 0; i < leg.size(); ++i) EXPECT_NEAR(got[1 + i], leg[i], 1e-5) << i;
     }
 }
 

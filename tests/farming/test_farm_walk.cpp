@@ -103,6 +103,27 @@ TEST_F(Walk, ArrivalDecisionOnTheSecondEmptyCheck) {
     }
 }
 
+TEST_F(Walk, UnrecognisedDungeonFramesAreNotArrival) {
+    // Loading screens and fades between two map checks: no evidence either
+    // way. Only map passes without the marker count toward arrival.
+    h.set_cfg("is_bf_farm", false);
+    h.set_cfg("is_EPIC_farm", true);
+    g().success_arrival_num = 0;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(run(scene({})), "continue");
+    EXPECT_EQ(run(scene({{"auto_on"}})), "continue");
+    EXPECT_EQ(g().success_arrival_num, 0);
+    EXPECT_EQ(g().bf_farm_state, "walking");
+    EXPECT_TRUE(acts().empty());
+    EXPECT_TRUE(log_texts().empty());
+
+    // The dungeon map seen without the class `map` still counts by its marks.
+    EXPECT_EQ(run(scene({{"red", 900, 300}})), "continue");
+    EXPECT_EQ(g().success_arrival_num, 1);
+    EXPECT_EQ(run(scene({{"map"}})), "continue");
+    EXPECT_EQ(g().bf_farm_state, "arrival");
+    EXPECT_EQ(log_texts(), (std::vector<std::string>{"tester Already reached the farming point, starting to farm"}));
+}
+
 TEST_F(Walk, RecheckDragStartsAwayFromDetections) {
     g().success_arrival_num = 1;
     push_fresh({{"map"}});
@@ -213,13 +234,15 @@ TEST_F(Keeper, VoteLengthFollowsTheLatencyChoice) {
         g().bf_farm_2(scene({{"gaming_tag"}, {"auto_off"}, {"auto_on"}}));  // both: counts as off
         EXPECT_EQ(acts(), (std::vector<Act>{key(vk("Q"))}));
         EXPECT_TRUE(g().auto_on_off_list.empty());
-        EXPECT_TRUE(g().is_auto_on_off_success);
+        EXPECT_FALSE(g().is_auto_on_off_success);  // pressed, not yet seen on
 
         clear();
         g().bf_farm_search_zuve_timeout = 0.0;
         for (int i = 0; i < n; ++i) g().quellspire_farm(scene({{"auto_on"}}));
         EXPECT_TRUE(acts().empty());
         EXPECT_TRUE(g().auto_on_off_list.empty());
+        EXPECT_TRUE(g().is_auto_on_off_success);
+        EXPECT_EQ(g().auto_on_off_unconfirmed_presses, 0);
         EXPECT_DOUBLE_EQ(g().bf_farm_search_zuve_timeout, h.clock().now());
     }
 }
@@ -234,6 +257,75 @@ TEST_F(Keeper, MixedVoteSlides) {
     EXPECT_TRUE(g().auto_on_off_list.empty());
     EXPECT_TRUE(g().is_auto_on_off_success);
     EXPECT_TRUE(acts().empty());
+}
+
+TEST_F(Keeper, ToggleCountsOnlyWhenALaterFrameShowsItOn) {
+    // Power saving allowed: until combat is seen on, the power-saving screen
+    // is left (sleep key) and the watchdog is not refreshed.
+    g().auto_on_off_success_num = 2;
+    g().power_saving_mode = true;
+    g().bf_farm_search_zuve_timeout = 0.0;
+    g().quellspire_farm(scene({{"auto_off"}}));
+    g().quellspire_farm(scene({{"auto_off"}}));
+    EXPECT_EQ(acts(), (std::vector<Act>{key(vk("Q"))}));
+    clear();
+    EXPECT_THROW(g().quellspire_farm(scene({{"lock"}})), ContinueLoopException);
+    EXPECT_EQ(acts(), (std::vector<Act>{key(vk("L"))}));
+    EXPECT_DOUBLE_EQ(g().bf_farm_search_zuve_timeout, 0.0);
+    // Seen on: from now on the power-saving screen stays and refreshes the watchdog.
+    g().quellspire_farm(scene({{"auto_on"}}));
+    g().quellspire_farm(scene({{"auto_on"}}));
+    clear();
+    h.clock().advance(5.0);
+    g().quellspire_farm(scene({{"lock"}}));
+    EXPECT_TRUE(acts().empty());
+    EXPECT_DOUBLE_EQ(g().bf_farm_search_zuve_timeout, h.clock().now());
+}
+
+TEST_F(Keeper, ToggleThatNeverTakesStopsTheRunWithAReport) {
+    struct Case {
+        const char* what;
+        int off_votes;        // full "off" votes before the stop
+        double quiet_after;   // then frames without an indicator for this long
+        bool stops;
+    };
+    const Case cases[] = {
+        {"three presses, then a fourth off vote", 4, 0.0, true},
+        {"one press, then nothing shown for 121 s", 1, 121.0, true},
+        {"one press, then nothing shown for 120 s", 1, 120.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g().auto_on_off_success_num = 2;
+        g().auto_on_off_list.clear();
+        g().auto_on_off_unconfirmed_presses = 0;
+        g().is_auto_on_off_success = false;
+        h.vars().start_flag = true;
+        clear();
+        const auto reports = [&] {
+            int n = 0;
+            for (const auto& t : log_texts()) n += t.find("never showed auto combat on") != std::string::npos;
+            return n;
+        };
+        const int reports_before = reports();
+        bool stopped = false;
+        try {
+            for (int v = 0; v < c.off_votes; ++v) {
+                g().bf_farm_2(scene({{"gaming_tag"}, {"auto_off"}}));
+                g().bf_farm_2(scene({{"gaming_tag"}, {"auto_off"}}));
+            }
+            h.clock().advance(c.quiet_after);
+            g().bf_farm_2(scene({{"gaming_tag"}}));
+        } catch (const BreakLoopException&) {
+            stopped = true;
+        }
+        EXPECT_EQ(stopped, c.stops);
+        int presses = 0;
+        for (const auto& a : acts()) presses += a == key(vk("Q"));
+        EXPECT_EQ(presses, std::min(c.off_votes, 3));
+        EXPECT_EQ(h.signals().of("stop_signal").size(), c.stops ? 1u : 0u);
+        EXPECT_EQ(reports() - reports_before, c.stops ? 1 : 0);
+    }
 }
 
 TEST_F(Keeper, LabelOnEveryArrivalPassOfTheMachineOnly) {

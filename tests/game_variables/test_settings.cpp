@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "common/pyfmt.h"
@@ -74,19 +78,65 @@ TEST(Settings, FirstStartBootstrapsAndMergesDefaults) {
     EXPECT_EQ(v.duskmere_notify_bot_API_TOKEN, "");
 }
 
+TEST(Settings, DefaultTableHoldsTheDocumentedValues) {
+    // The documented defaults, written out by hand (not taken from the code's table).
+    const ordered_json expected = ordered_json::parse(std::string("{") +
+        R"("version": "", "now_language": "zh-TW", "bf_map_points": {}, "bf_map_points_private": {}, )"
+        R"("item_dict": {}, "is_telegram_id": true, "telegram_id": "", "telegram_msg_name": "", )"
+        R"("ai_infer_speed": 1, "server_type": 0, "is_search_zuve": false, "zuve_area": 0, )"
+        R"("zuve_area_in_out": 1, "zuve_dist": 1, "is_bf_farm": true, "bf_farm_area": 0, )"
+        R"("is_EPIC_farm": false, "EPIC_area": 0, "is_bf_farm_start_directly": false, "is_quellspire_farm": false, )"
+        R"("is_dismantle": false, "dismantle_IR": 0, "dismantle_time": 1, "is_detect_dead": true, )"
+        R"("slider_resurrect_limit": 5, "resurrect_click_hotkey": " ", "is_detect_HP": true, "escape_method": 1, )"
+        R"("slider_escape_HP": 80, "is_return_to_afk": true, "is_auto_atk_enemy": false, "is_detect_warning_escape": false, )"
+        R"("is_detect_atk_escape": true, "slider_escape_limit": 5, "slider_escape_return_delay": 0, "cancel_fly_method": 0, )"
+        R"("is_group_monster": false, "is_orb": false, "is_auto_buy_water": false, "slider_HP_min": 20, )"
+        R"("slider_blue_min": 5, "slider_white_min": 5, "slider_tp_min": 5, "slider_home_min": 5, )"
+        R"("is_HP_low_click_num": false, "HP_low_click_hotkey": " ", "HP_low_click_num_percent": 80, "is_HP_low_click_num_2": false, )"
+        R"("HP_low_click_hotkey_2": " ", "HP_low_click_num_percent_2": 80, "is_fixed_interval_click_num": false, "fixed_interval_click_hotkey": " ", )"
+        R"("fixed_interval_click_num_time": 10, "is_fixed_interval_click_num_2": false, "fixed_interval_click_hotkey_2": " ", "fixed_interval_click_num_2_time": 10, )"
+        R"("is_bg_mode": false, "bg_grab_mode": 0, "is_more_debug_info": false, "is_extend_loading_time": false, )"
+        R"("is_delay_start": false, "delay_start_sec": 10, "delay_start_min": 0, "HP_size": 1, )"
+        R"("slider_timeout": 90, "hotkey_jump": "SPACE", "hotkey_move_forward": "W", "hotkey_move_backward": "S", )"
+        R"("hotkey_move_left": "A", "hotkey_move_right": "D", "hotkey_shortcut_1": "1", "hotkey_shortcut_2": "2", )"
+        R"("hotkey_shortcut_3": "3", "hotkey_shortcut_4": "4", "hotkey_shortcut_5": "5", "hotkey_shortcut_6": "6", )"
+        R"("hotkey_shortcut_7": "7", "hotkey_shortcut_8": "8", "hotkey_expanded_shortcut_1": "NUMPAD1", "hotkey_expanded_shortcut_2": "NUMPAD2", )"
+        R"("hotkey_expanded_shortcut_3": "NUMPAD3", "hotkey_expanded_shortcut_4": "NUMPAD4", "hotkey_auto_combat": "Q", "hotkey_change_target": "TAB", )"
+        R"("hotkey_attack": "F", "hotkey_designate_attacker": "E", "hotkey_radar": "U", "hotkey_bag": "I", )"
+        R"("hotkey_map": "M", "hotkey_ride_mount": "Z", "hotkey_sleep_mode": "L")" + "}");
+    ASSERT_EQ(expected.size(), 91u);
+    const ordered_json actual = static_tables::default_cfg();
+    EXPECT_EQ(actual.size(), 91u);
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        ASSERT_TRUE(actual.contains(it.key())) << it.key();
+        EXPECT_EQ(actual[it.key()], it.value()) << it.key();
+        EXPECT_EQ(actual[it.key()].type_name(), it.value().type_name()) << it.key();
+    }
+}
+
 TEST(Settings, MergeDropsUnknownKeysAndRepairsStaleContent) {
     WorkDir w;
-    spit(w.data() / "cfg.json", R"({"version": "2.10.0", "old_key": 1, "is_orb": "yes",
-        "item_dict": {"TP": "3", "Mana": "4"},
-        "bf_map_points": {"BF1 - Lv40": [["BF1_1", 100.9, "200"], ["BF1_1", -3.7, " 7 "]], "empty": []}})");
+    const std::string text = R"({"version": "2.10.0", "old_key": 1, "is_orb": "yes",
+        "item_dict": {"TP": "3", "Mana": "4", "Base": "expanded_2", "Gold": "5"},
+        "bf_map_points": {"BF1 - Lv40": [["BF1_1", 100.9, "200"], ["BF1_1", -3.7, " 7 "]], "empty": []}})";
+    spit(w.data() / "cfg.json", text);
     Variables v(w.root, testutil::ids());
     ordered_json cfg = v.cfg_snapshot();
     EXPECT_FALSE(cfg.contains("old_key"));
     EXPECT_EQ(cfg["is_orb"], "yes");
-    EXPECT_EQ(cfg["item_dict"], ordered_json::object());
+    // Only the unknown item kinds go; the known assignments stay.
+    EXPECT_EQ(cfg["item_dict"].dump(), R"({"TP":"3","Base":"expanded_2"})");
     EXPECT_EQ(cfg["bf_map_points"].dump(), R"({"BF1 - Lv40":[["BF1_1",100,200],["BF1_1",-3,7]],"empty":[]})");
-    EXPECT_EQ(w.log_lines().at(0), "Variables|INFO|delete cfg : ['old_key']");
+    auto lines = w.log_lines();
+    EXPECT_EQ(lines.at(0), "Variables|INFO|delete cfg : ['old_key']");
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Variables|WARNING|unknown item kinds dropped from item_dict : ['Mana', 'Gold']"),
+              lines.end());
     EXPECT_EQ(cfg.size(), 91u);
+    EXPECT_EQ(slurp(w.data() / "cfg.json"), text);  // nothing reset: the file is not touched
+    EXPECT_TRUE(broken_files(w.data()).empty());
+    v.create_item_dict_map_hotkey();
+    EXPECT_EQ(v.item_dict_mapping_hotkey, (std::map<std::string, std::string>{{"TP", "3"}, {"Base", "NUMPAD2"}}));
 
     WorkDir w2;
     spit(w2.data() / "cfg.json", R"({"version": "2.10.0", "item_dict": {"-": "1", "Base": "2"}})");
@@ -94,14 +144,46 @@ TEST(Settings, MergeDropsUnknownKeysAndRepairsStaleContent) {
     EXPECT_EQ(v2.cfg_value("item_dict").dump(), R"({"-":"1","Base":"2"})");
 }
 
-TEST(Settings, MalformedPointsFailTheLoad) {
-    for (const char* points : {R"([["BF1_1", 1]])", R"([["BF1_1", 1, 2, 3]])", R"([["BF1_1", "x", 2]])",
-                               R"([["BF1_1", 2.5e30, 2]])", R"("not a list")"}) {
+TEST(Settings, MalformedKeysAreResetAndTheFileKeptAside) {
+    struct Case {
+        const char* what;
+        const char* key;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"two-element point", "bf_map_points_private", R"({"L": [["BF1_1", 1]]})"},
+        {"four-element point", "bf_map_points_private", R"({"L": [["BF1_1", 1, 2, 3]]})"},
+        {"text coordinate", "bf_map_points_private", R"({"L": [["BF1_1", "x", 2]]})"},
+        {"huge coordinate", "bf_map_points_private", R"({"L": [["BF1_1", 2.5e30, 2]]})"},
+        {"level not a list", "bf_map_points_private", R"({"L": "not a list"})"},
+        {"point map not an object", "bf_map_points", R"([1, 2])"},
+        {"item_dict not an object", "item_dict", R"("TP")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         WorkDir w;
-        std::string text = std::string(R"({"version": "2.10.0", "bf_map_points_private": {"L": )") + points + "}}";
+        const std::string other = std::string(c.key) == "bf_map_points" ? "bf_map_points_private" : "bf_map_points";
+        const std::string text = std::string(R"({"version": "2.10.0", "is_orb": true, ")") + other +
+                                 R"(": {"K": [["BF2_1", 5, 6]]}, ")" + c.key + "\": " + c.entry + "}";
         spit(w.data() / "cfg.json", text);
-        EXPECT_THROW(Variables(w.root, testutil::ids()), std::runtime_error) << points;
-        EXPECT_EQ(slurp(w.data() / "cfg.json"), text);
+        std::unique_ptr<Variables> v;
+        ASSERT_NO_THROW(v = std::make_unique<Variables>(w.root, testutil::ids()));
+        EXPECT_EQ(v->cfg_value(c.key), ordered_json::object());
+        EXPECT_EQ(v->cfg_value(other).dump(), R"({"K":[["BF2_1",5,6]]})");  // the rest is kept
+        EXPECT_TRUE(v->cfg_get<bool>("is_orb"));
+        auto kept = broken_files(w.data());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(slurp(kept[0]), text);
+        // The repaired settings replace the file, so the next start loads cleanly.
+        EXPECT_EQ(slurp(w.data() / "cfg.json"), settings_file::dump(v->cfg_snapshot()));
+        bool logged = false;
+        for (const auto& l : w.log_lines())
+            logged |= l.rfind("Variables|WARNING|", 0) == 0 && l.find(kept[0].filename().string()) != std::string::npos &&
+                      l.find(c.key) != std::string::npos;
+        EXPECT_TRUE(logged);
+        v.reset();
+        Variables again(w.root, testutil::ids());
+        EXPECT_EQ(broken_files(w.data()).size(), 1u);
     }
 }
 
@@ -118,6 +200,7 @@ TEST(Settings, UnusableFileIsKeptAsideAndRebuilt) {
         {"two-part version", R"({"version": "2.10"})"},
         {"letter in version", R"({"version": "v2.10.0"})"},
         {"numeric version", R"({"version": 2})"},
+        {"nested too deeply", R"({"version": "2.10.0", "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}"},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
@@ -135,6 +218,15 @@ TEST(Settings, UnusableFileIsKeptAsideAndRebuilt) {
         EXPECT_EQ(lines[0].rfind("Variables|WARNING|", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(kept[0].filename().string()), std::string::npos) << lines[0];
     }
+}
+
+TEST(Settings, BracketsInsideTextsAreNotNesting) {
+    WorkDir w;
+    const std::string name = "\\\"" + std::string(100, '[');  // \" then a hundred brackets, inside one text
+    spit(w.data() / "cfg.json", R"({"version": "2.10.0", "telegram_msg_name": ")" + name + "\"}");
+    Variables v(w.root, testutil::ids());
+    EXPECT_EQ(v.cfg_get<std::string>("telegram_msg_name"), "\"" + std::string(100, '['));
+    EXPECT_TRUE(broken_files(w.data()).empty());
 }
 
 TEST(Settings, StartFailsWithoutDataFolderOrWithAFolderInTheWay) {
@@ -203,6 +295,38 @@ TEST(SettingsFile, GoldenLayout) {
     // Nothing is left behind by the temporary-file write.
     for (const auto& e : fs::directory_iterator(w.data()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST(SettingsFile, SavesKeepTheModeAndStaleTemporariesAreCleaned) {
+    WorkDir w;
+    {
+        Variables v(w.root, testutil::ids());
+        fs::permissions(w.data() / "cfg.json", fs::perms::owner_read | fs::perms::owner_write);
+        v.cfg_set("is_orb", true);
+        v.save_cfg();
+        EXPECT_EQ(fs::status(w.data() / "cfg.json").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    // Left by saves that were killed part-way: a process that is gone (pid far
+    // past any real one) and, not to be touched, our own live process and
+    // names outside the pattern.
+    const std::string own = ".cfg.json.tmp-" + std::to_string(::getpid()) + "-1";
+    for (const std::string name : {".cfg.json.tmp-999999999-3", ".cfg.json.tmp-999999998-12", own.c_str(),
+                                   ".cfg.json.tmp-abc-1", "cfg.json.tmp-999999999-1", ".cfg_2.json.tmp-999999999-1"})
+        spit(w.data() / name, "{partial");
+    Variables v(w.root, testutil::ids());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(w.data()))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{".cfg.json.tmp-abc-1", own, ".cfg_2.json.tmp-999999999-1",
+                                      "cfg.json.tmp-999999999-1"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(v.cfg_get<bool>("is_orb"));
+    int warned = 0;
+    for (const auto& l : w.log_lines()) warned += l.find("interrupted settings save") != std::string::npos;
+    EXPECT_EQ(warned, 2);
 }
 
 TEST(Settings, InstanceFilesAndFolders) {

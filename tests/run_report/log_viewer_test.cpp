@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,30 +66,56 @@ TEST_F(LogViewerTest, EntriesMakeTheGoldenFile) {
     now += std::chrono::seconds(1);  // midnight in UTC+8
     const cv::Mat second = image(40, 30, 90);
     lv.save_to_log_viewer({.img = second, .my_str = "死亡 \"x\"\n"});
-    now -= std::chrono::seconds(1);  // same second as the first: replaced in place
-    lv.save_to_log_viewer({.img = image(20, 10, 10), .my_str = "replaced"});
+    now -= std::chrono::seconds(1);  // the first one's second again: both taken, the next free one is used
+    lv.save_to_log_viewer({.img = image(20, 10, 10), .my_str = "same second"});
 
     EXPECT_EQ(source(),
               "{\n"
               "  \"20240131_23_59_59\": {\n"
-              "    \"text\": \"replaced\",\n"
-              "    \"img\": \"20240131_23_59_59.jpg\"\n"
+              "    \"text\": \"開始 run\",\n"
+              "    \"img\": \"\"\n"
               "  },\n"
               "  \"20240201_00_00_00\": {\n"
               "    \"text\": \"死亡 \\\"x\\\"\\n\",\n"
               "    \"img\": \"20240201_00_00_00.jpg\"\n"
+              "  },\n"
+              "  \"20240201_00_00_01\": {\n"
+              "    \"text\": \"same second\",\n"
+              "    \"img\": \"20240201_00_00_01.jpg\"\n"
               "  }\n"
               "}");
     std::vector<uchar> q75;
     cv::imencode(".jpg", second, q75, {cv::IMWRITE_JPEG_QUALITY, 75});
     EXPECT_EQ(h8test::read_file(dir / "20240201_00_00_00.jpg"), std::string(q75.begin(), q75.end()));
-    EXPECT_EQ(cv::imread((dir / "20240131_23_59_59.jpg").string()).cols, 20);
+    EXPECT_EQ(cv::imread((dir / "20240201_00_00_01.jpg").string()).cols, 20);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(h8test::take_log(), "");
     // Only the entry files: no temporary left behind.
     int files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 3);
+}
+
+TEST_F(LogViewerTest, EntriesOfOneSecondAreAllKeptInOrder) {
+    // A shortage entry and the report that names the missing item; the
+    // before and after pictures of one escape.
+    auto lv = make();
+    lv.save_to_log_viewer({.my_str = "shortage"});
+    lv.save_to_log_viewer({.my_str = "missing: Blue"});
+    lv.save_to_log_viewer({.img = image(10, 10, 1), .my_str = "before"});
+    lv.save_to_log_viewer({.img = image(12, 10, 2), .my_str = "after"});
+    const auto obj = nlohmann::ordered_json::parse(source());
+    std::vector<std::string> keys, texts;
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        keys.push_back(it.key());
+        texts.push_back(it.value()["text"]);
+        EXPECT_TRUE(run_report::parse_utc8_stamp(it.key()).has_value()) << it.key();
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"20240131_23_59_59", "20240201_00_00_00", "20240201_00_00_01",
+                                              "20240201_00_00_02"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"shortage", "missing: Blue", "before", "after"}));
+    EXPECT_EQ(cv::imread((dir / "20240201_00_00_01.jpg").string()).cols, 10);
+    EXPECT_EQ(cv::imread((dir / "20240201_00_00_02.jpg").string()).cols, 12);
 }
 
 TEST_F(LogViewerTest, DumpKeepsInsertionOrderAndRawUtf8) {
@@ -125,15 +152,31 @@ TEST_F(LogViewerTest, TelegramCopyComesFirstWithDefaults) {
     EXPECT_EQ(source(), before);
 }
 
-TEST_F(LogViewerTest, MissingOrBrokenFileDoesNotLoseTheEntry) {
+std::vector<fs::path> kept_files(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("source.json.broken-", 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+TEST_F(LogViewerTest, MissingOrDamagedFileKeepsItsHistoryAside) {
     auto lv = make();
     const std::string one_entry = "{\n  \"20240131_23_59_59\": {\n    \"text\": \"e\",\n    \"img\": \"\"\n  }\n}";
-    for (const char* content : {static_cast<const char*>(nullptr), "not json {", "[1, 2]"}) {
-        if (content) h8test::write_file(dir / "source.json", content);
+    const std::string deep = R"({"20240101_00_00_00": {"text": )" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+    const std::optional<std::string> contents[] = {std::nullopt, "not json {", "[1, 2]", deep};
+    for (const auto& content : contents) {
+        SCOPED_TRACE(content ? content->substr(0, 30) : "missing");
+        for (const auto& k : kept_files(dir)) fs::remove(k);
+        if (content) h8test::write_file(dir / "source.json", *content);
         else fs::remove(dir / "source.json");
         lv.save_to_log_viewer({.my_str = "e"});
         EXPECT_EQ(source(), one_entry);
-        EXPECT_NE(h8test::take_log().find("source.json"), std::string::npos);
+        const auto kept = kept_files(dir);
+        ASSERT_EQ(kept.size(), content ? 1u : 0u);
+        if (content) EXPECT_EQ(h8test::read_file(kept[0]), *content);
+        const std::string log = h8test::take_log();
+        EXPECT_NE(log.find("source.json"), std::string::npos);
+        if (content) EXPECT_NE(log.find(kept[0].filename().string()), std::string::npos) << log;
     }
     // A folder that is gone: logged, never raised.
     fs::remove_all(dir);
@@ -189,11 +232,18 @@ TEST_F(LogViewerTest, PruneKeepsSevenDaysAndLeavesOutsideFilesAlone) {
 
 TEST_F(LogViewerTest, PruneSurvivesMissingOrBrokenSource) {
     for (const char* content : {static_cast<const char*>(nullptr), "", "{broken", "\"text\"", "[]"}) {
+        for (const auto& k : kept_files(dir)) fs::remove(k);
         if (content) h8test::write_file(dir / "source.json", content);
         else fs::remove(dir / "source.json");
         EXPECT_NO_THROW(make().prune(now));
         EXPECT_EQ(source(), "{}");
         EXPECT_NE(h8test::take_log().find("source.json"), std::string::npos);
+        const auto kept = kept_files(dir);
+        ASSERT_EQ(kept.size(), content ? 1u : 0u);
+        if (content) EXPECT_EQ(h8test::read_file(kept[0]), content);
+        // The next prune leaves the kept file alone.
+        make().prune(now);
+        EXPECT_EQ(kept_files(dir).size(), kept.size());
     }
 }
 

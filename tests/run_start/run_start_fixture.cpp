@@ -40,7 +40,8 @@ RunStartFixture::RunStartFixture() {
     cfg.pipe_runtime_dir = srv.runtime_dir();
     Variables* vp = &v();
     engine::VirtualClock* clock = &h.clock();
-    cfg.start_flag = [vp] { return vp->start_flag.load(); };
+    Game_Ctrl* gp = &g();
+    cfg.start_flag = [gp] { return gp->dm_link_wanted(); };
     cfg.dm_debug_start_flag = [vp] { return vp->dm_debug_start_flag.load(); };
     cfg.sleep = [clock](double s) { clock->sleep(s); };
     cfg.reply_timeout = std::chrono::milliseconds(10000);

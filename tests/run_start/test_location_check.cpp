@@ -68,6 +68,28 @@ struct LocationCheck : ::testing::Test {
     int vk(const std::string& name) { return h.ctrl().vk_code(name); }
     int base_vk() { return vk(h.vars().item_dict_mapping_hotkey.at("Base")); }
     double elapsed(double t0) { return h.clock().now() - t0; }
+    // The check's own waits since the records were cleared: every pause on
+    // the clock less the pauses of the key presses and clicks themselves
+    // (measured once on the same clock). Pauses are summed as given, so the
+    // figures are exact (the clock's own reading is too coarse for that).
+    double slept() {
+        double total = 0.0;
+        for (double s : h.clock().sleeps()) total += s;
+        return total;
+    }
+    double waits_since(double) {
+        return slept() - static_cast<double>(keys().size()) * key_time - static_cast<double>(clicks().size()) * click_time;
+    }
+    void measure_inputs() {
+        h.clear_records();
+        h.ctrl().press_esc();
+        key_time = slept();
+        h.clear_records();
+        h.ctrl().mouse_click_left({1, 1});
+        click_time = slept();
+        h.clear_records();
+    }
+    double key_time = 0.0, click_time = 0.0;
 };
 
 constexpr int kEsc = 27;
@@ -75,12 +97,13 @@ constexpr int kEsc = 27;
 TEST_F(LocationCheck, DungeonAlwaysGoesToBase) {
     mode(false, true);
     script({record({{"bf_3", {1, 1}}})});
+    measure_inputs();
     const double t0 = h.clock().now();
     h.ctrl().init_check_now_location();
     EXPECT_EQ(h.ctrl().state, "go_base");
     EXPECT_EQ(keys(), (std::vector<int>{base_vk()}));
     EXPECT_EQ(looks, 1);  // the map is never opened
-    EXPECT_NEAR(elapsed(t0), 1.5, 0.3);
+    EXPECT_NEAR(waits_since(t0), 1.5, 1e-9);
 }
 
 TEST_F(LocationCheck, BattlefieldTitleDecides) {
@@ -91,8 +114,9 @@ TEST_F(LocationCheck, BattlefieldTitleDecides) {
         bool to_base;
         double waits;
     };
+    measure_inputs();
     for (const Row r : {Row{"bf_3", false, "normal", false, 3.5}, Row{"bf_2", false, "go_base", true, 5.0},
-                        Row{"bf_3", true, "normal", false, 6.5}}) {
+                        Row{"bf_3", true, "normal", false, 6.5}, Row{"bf_2", true, "go_base", true, 8.0}}) {
         SCOPED_TRACE(std::string(r.title) + (r.extend ? " extended" : ""));
         h.clear_records();
         mode(true, false);
@@ -105,7 +129,7 @@ TEST_F(LocationCheck, BattlefieldTitleDecides) {
         std::vector<int> want{vk(h.vars().cfg_get<std::string>("hotkey_map")), kEsc};
         if (r.to_base) want.push_back(base_vk());
         EXPECT_EQ(keys(), want);
-        EXPECT_NEAR(elapsed(t0), r.waits, 0.5);
+        EXPECT_NEAR(waits_since(t0), r.waits, 1e-9);
     }
 }
 
@@ -119,7 +143,10 @@ TEST_F(LocationCheck, ClearsLockMapAndTheEarlierConfirm) {
     list.push_back(record({{"close_left", {50, 60}}}));  // map opened by the check
     list.push_back(record({{"bf_3", {9, 9}}}));          // after closing the window
     script(std::move(list));
+    measure_inputs();
+    const double t0 = h.clock().now();
     h.ctrl().init_check_now_location();
+    EXPECT_NEAR(waits_since(t0), 1.0 + 1.5 + 0.5 + 2.0 + 0.5 + 1.5, 1e-9);
     const int sleep_key = vk(h.vars().cfg_get<std::string>("hotkey_sleep_mode"));
     EXPECT_EQ(keys(), (std::vector<int>{sleep_key, kEsc, vk(h.vars().cfg_get<std::string>("hotkey_map")), kEsc}));
     const int x1 = h.ctrl().x1, y1 = h.ctrl().y1;

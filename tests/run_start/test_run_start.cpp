@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "run_start_fixture.h"
 #include "signal_recorder.h"
 
@@ -236,6 +237,15 @@ TEST(RunStartRefusals, EachRowShowsItsBoxInBothLanguagesAndRefuses) {
     }
 }
 
+TEST(RunStartValidation, GameWindowLineNamesItsThreadAndProcess) {
+    engine_test::LogCapture log;
+    RunStartFixture f;
+    ASSERT_TRUE(f.g().start_game_task());
+    // The fake desktop names no owner: both read 0.
+    EXPECT_EQ(log.count("INFO|Game_Ctrl|game hwnd: " + std::to_string(f.h.game_window()) + ", tid: 0, pid: 0\n"), 1)
+        << log.text();
+}
+
 TEST(RunStartRefusals, TelegramOffSkipsTheNameCheck) {
     RunStartFixture f;
     f.set("is_telegram_id", false);
@@ -402,6 +412,43 @@ TEST(RunStartLink, ServerThatNeverOpensThePipeRefusesWithAMessage) {
     EXPECT_FALSE(f.g().start_game_task());
     ASSERT_EQ(f.boxes().size(), 1u);
     EXPECT_NE(f.boxes()[0].second.find("外掛伺服器沒有回應"), std::string::npos);
+}
+
+TEST(RunStartLink, TheConnectingThreadAloneDecidesTheOutcome) {
+    // A connection made at the deadline counts: the start goes on.
+    {
+        RunStartFixture f;
+        f.g().dm_connect_timeout = 0.0;
+        EXPECT_TRUE(f.g().start_game_task());
+        EXPECT_TRUE(f.boxes().empty());
+        EXPECT_TRUE(f.v().start_flag.load());
+    }
+    // A time-out is refused with its box; the user's start request is left
+    // alone (nothing but the user and the loop's own stop step clears it).
+    {
+        RunStartFixture f;
+        f.srv.stop();
+        f.g().dm_connect_timeout = 5.0;
+        EXPECT_FALSE(f.g().start_game_task());
+        EXPECT_EQ(f.boxes().size(), 1u);
+        EXPECT_TRUE(f.v().start_flag.load());
+        EXPECT_LT(f.g().dm_connect_deadline.load(), 0.0);  // no deadline outlives the attempt
+    }
+}
+
+TEST(RunStartLink, OtherLinkFailuresAreShownWithTheirReason) {
+    RunStartFixture f;
+    f.set("now_language", "en-US");
+    f.srv.set_handler([](const dmtest::Json& req) {
+        if (req.value("cmd", "") == "init")
+            return dmtest::FakePluginServer::frame(dm_plugin::DM_Client::TYPE_JSON, "not json {");
+        return dmtest::FakePluginServer::json(dmtest::Json{{"ok", true}});
+    });
+    EXPECT_FALSE(f.g().start_game_task());
+    ASSERT_EQ(f.boxes().size(), 1u);
+    EXPECT_EQ(f.boxes()[0].first, "ERROR");
+    EXPECT_EQ(f.boxes()[0].second.rfind("Cannot link to the plugin server", 0), 0u) << f.boxes()[0].second;
+    EXPECT_NE(f.boxes()[0].second.find("("), std::string::npos);  // with its reason
 }
 
 TEST(RunStartLink, StopDuringTheLinkWaitEndsSilently) {

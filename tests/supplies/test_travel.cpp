@@ -198,19 +198,43 @@ TEST_F(TravelTest, QueueLongerThanTenMinutesIsReportedAndTwoHoursStop) {
     }
 }
 
-TEST_F(TravelTest, QueueConfirmThatNeverGoesAwayStopsTheRun) {
+// A slow server shows the queue's dialog for minutes: the trip waits it
+// out; one that never goes away stops the run after 300 s.
+class QueueConfirm : public TravelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QueueConfirm, IsBoundedByTimeNotClicks) {
+    const int dialogs = GetParam();  // frames with the dialog after the first click
+    const bool stops_expected = dialogs > 300;
     reach_pilot();
-    push({{"confirm", 640, 400}}, 40);
-    EXPECT_THROW(ctrl().from_base_to_somewhere("BF2"), BreakLoopException);
+    push({{"confirm", 640, 400}}, 1 + dialogs);
+    push({});                  // the dialogs are gone
+    push({{"map", 1, 1}});
+    push({{"map", 1, 1}, {"bf_2", 1100, 60}});  // and the queue ends at once
+    bool stopped = false;
+    try {
+        ctrl().from_base_to_somewhere("BF2");
+    } catch (const BreakLoopException&) {
+        stopped = true;
+    }
+    EXPECT_EQ(stopped, stops_expected);
     int confirm_clicks = 0;
     for (const Point& p : clicks())
         if (p == Point{640, 400}) ++confirm_clicks;
-    EXPECT_EQ(confirm_clicks, 1 + ctrl().bf_queue_confirm_max);
-    EXPECT_EQ(stops(), (std::vector<std::string>{"Stop running, the BF queue confirmation keeps showing"}));
-    const Entry* e = entry_with("bob Stop running, the BF queue confirmation keeps showing");
-    ASSERT_NE(e, nullptr);
-    EXPECT_TRUE(e->telegram);
+    if (stops_expected) {
+        EXPECT_GT(confirm_clicks, 150);  // one every second or so, for 300 s
+        EXPECT_LT(confirm_clicks, 302);
+        EXPECT_EQ(stops(), (std::vector<std::string>{"Stop running, the BF queue confirmation keeps showing"}));
+        const Entry* e = entry_with("bob Stop running, the BF queue confirmation keeps showing");
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->telegram);
+    } else {
+        EXPECT_EQ(confirm_clicks, 1 + dialogs);
+        EXPECT_EQ(stops(), std::vector<std::string>{});
+        expect_arrived();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, QueueConfirm, ::testing::Values(15, 120, 400));
 
 // ---------------------------------------------------------------------------
 // Dungeon travel

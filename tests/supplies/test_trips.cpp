@@ -56,6 +56,47 @@ TEST_F(TripsTest, BaseTripFindsEntryWalksBuysAndHandsOver) {
     EXPECT_EQ(entries[2].text, "bob Consumables have been purchased.");
 }
 
+TEST_F(TripsTest, ArrivalAndPurchaseFollowTheShopScreen) {
+    struct Case {
+        const char* what;
+        std::vector<Box> walk;   // the frame of the first arrival check
+        bool arrives_at_once;
+        std::vector<Box> after;  // the frame after the purchase and the menu click
+        bool confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"shop panel with its own cancel; menu opened over the game", {{"cancel", 900, 650}, {"sundries", 700, 300}},
+         true, {{"gaming_tag", 50, 50}, {"bf_icon", 1000, 300}}, true},
+        {"shop panel alone; the opened menu hides the game view", {{"cancel", 900, 650}},
+         true, {{"bf_icon", 1000, 300}}, true},
+        {"a pop-up asking to confirm", {{"confirm", 500, 400}, {"cancel", 600, 400}}, false, {{"gaming_tag", 50, 50}}, true},
+        {"a loading screen", {}, false, {{"gaming_tag", 50, 50}}, true},
+        {"shop still open after the clicks", {{"sundries", 700, 300}}, true, {{"bf_icon", 1000, 300}, {"cancel", 900, 650}},
+         false},
+        {"nothing recognised after the clicks", {{"sundries", 700, 300}}, true, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frames.clear();
+        entries.clear();
+        looks = 0;
+        h.clear_records();
+        h.signals().clear();
+        ctrl().state = "go_base";
+        push({{"gaming_tag", 50, 50}, {"sundries", 100, 220}});  // the entry in the left list
+        push(c.walk);
+        if (!c.arrives_at_once) push(kArrivedAtShop);
+        push(c.after);
+        ctrl().in_base_buy_water(dd({}));
+        EXPECT_EQ(looks, c.arrives_at_once ? 3 : 4);
+        EXPECT_NE(entry_with("bob Arrived at the sundries"), nullptr);
+        EXPECT_EQ(entry_with("bob Consumables have been purchased.") != nullptr, c.confirmed);
+        EXPECT_EQ(entry_with("bob Could not confirm the purchase, going on to the farming area.") != nullptr,
+                  !c.confirmed);
+        EXPECT_EQ(ctrl().state, "from_base_to_bf");
+    }
+}
+
 TEST_F(TripsTest, UncheckedPurchaseIsReportedAsSuchAndDungeonFarmingTravelsOn) {
     h.set_cfg("is_bf_farm", false);
     h.set_cfg("is_EPIC_farm", true);

@@ -243,7 +243,7 @@ TEST_F(LowHp, ReturnDelayWaitsBeforeTheTripAndRenewsTheWatchdog) {
     EXPECT_EQ(g().state, "go_base");
 }
 
-TEST_F(LowHp, TeleportEscapeStaysInNormalAndCountsTowardTheLimit) {
+TEST_F(LowHp, TeleportEscapeStaysInNormalAndIsNotCounted) {
     h.set_cfg("escape_method", 2);
     g().bf_farm_state = "walking";
     EXPECT_EQ(run(game_view()), "continue");
@@ -252,13 +252,45 @@ TEST_F(LowHp, TeleportEscapeStaysInNormalAndCountsTowardTheLimit) {
     EXPECT_GE(key_count(kVkTp), 1);
     EXPECT_TRUE(signal_texts("set_label_log_Signal").empty());  // no recovery waits
     EXPECT_EQ(entry_image_size("HP below 80%, escaped"), cv::Size(1280, 1440));
-    EXPECT_EQ(g().escape_num_list.size(), 1u);
+    EXPECT_TRUE(g().escape_num_list.empty());
 
-    // Teleports that never end are bounded like return-scroll escapes.
-    g().escape_cd_time = 0;
-    g().escape_num_list = {recent(400), recent(300), recent(200), recent(100)};
-    EXPECT_EQ(run(game_view()), "break");
-    EXPECT_EQ(h.signals().of("stop_signal").at(0).args.at(0), "Stop running, attacked by enemies 5 times within 1 hour");
+    // However many came before, a teleport escape leaves the list alone and
+    // the run goes on; the cool-down spaces them.
+    const std::vector<double> four = {recent(400), recent(300), recent(200), recent(100)};
+    g().escape_num_list = four;
+    EXPECT_EQ(run(game_view()), "none");  // within 15 s of the last one: nothing
+    h.clock().advance(15.0);
+    EXPECT_EQ(run(game_view()), "continue");
+    EXPECT_EQ(g().escape_num_list, four);
+    EXPECT_TRUE(h.signals().of("stop_signal").empty());
+}
+
+TEST_F(LowHp, AFailedEscapeIsReportedAsFailed) {
+    struct Case {
+        int method;
+        const char* danger;
+        const char* label;
+    };
+    const Case cases[] = {
+        {1, "combat", "Escape failed: still in combat after using the return scroll"},
+        {2, "under_attack", "Escape failed: still under attack after using the teleport scroll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        h.set_cfg("escape_method", c.method);
+        g().state = "normal";
+        g().escape_cd_time = 0;
+        h.clock().advance(20.0);
+        screen_hp = 95;
+        for (int i = 0; i < 15; ++i) push_fresh({{c.danger}});
+        EXPECT_EQ(run(game_view()), "continue");
+        // What the user sees last, and what the log viewer and Telegram get.
+        const auto labels = signal_texts("set_label_log_Signal");
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.back(), c.label);
+        for (const auto& l : labels) EXPECT_EQ(l.find("Wait"), std::string::npos) << l;
+        EXPECT_EQ(log_texts().back(), "tester  HP below 80%, escape failed");
+    }
 }
 
 TEST_F(LowHp, ADeathSeenByTheDeathChecksTakesOver) {
@@ -368,6 +400,15 @@ TEST_F(Alert, ReturnScrollEscapeUsesItsOwnTexts) {
               (std::vector<std::string>{"Detected alert target, returned to base, wait 15.0 seconds for recovery.",
                                         "Detected alert target, returned to base, wait 30 seconds for recovery."}));
     EXPECT_EQ(entry_image_size("Detected alert target, escaped"), cv::Size(1280, 1440));
+
+    // A failed one says so in its entry and its last label.
+    g().state = "normal";
+    h.clock().advance(60);
+    for (int i = 0; i < 15; ++i) push_fresh({{"combat"}});
+    run(hit());
+    EXPECT_EQ(run(hit()), "continue");
+    EXPECT_EQ(log_texts().back(), "tester Detected alert target, escape failed");
+    EXPECT_EQ(signal_texts("set_label_log_Signal").back(), "Escape failed: still in combat after using the return scroll");
 
     // The limit texts of this escape.
     g().state = "normal";

@@ -111,6 +111,18 @@ bool X11WindowSystem::is_window(WindowId id) {
     return ok && !trap.failed();
 }
 
+WindowSystem::Owner X11WindowSystem::window_owner(WindowId id) {
+    Owner out;
+    if (id == kNoWindow) return out;
+    Connection& c = *conn_;
+    std::lock_guard lk(c.mu);
+    ErrorTrap trap(c);
+    // The client's own word (_NET_WM_PID); X11 has no owning thread.
+    const auto pid = cardinal_property(c, static_cast<::Window>(id), c.atom("_NET_WM_PID"), XA_CARDINAL);
+    if (pid && !trap.failed()) out.process_id = *pid;
+    return out;
+}
+
 std::string X11WindowSystem::window_title(WindowId id) {
     if (id == kNoWindow) throw WindowError("no window given");
     Connection& c = *conn_;

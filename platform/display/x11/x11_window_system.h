@@ -18,6 +18,7 @@ public:
     bool bring_to_front(WindowId id) override;
     bool is_window(WindowId id) override;
     std::string window_title(WindowId id) override;
+    Owner window_owner(WindowId id) override;
 
 private:
     std::unique_ptr<Connection> conn_;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/pyfmt.h"
+#include "game_variables/settings_file.h"
 #include "game_variables/variables.h"
 
 using nlohmann::ordered_json;
@@ -169,19 +170,45 @@ void Variables::post_load_cfg() {
 
     item_combobox_list = static_tables::item_combobox_list();
 
+    // Damaged content of the keys that the run reads is repaired from the
+    // defaults, so one bad hand edit does not fail every start: unknown item
+    // kinds are dropped one by one; an `item_dict` or point map that is not an
+    // object, or a malformed farm point, resets that key. A reset keeps the
+    // file as it was beside the repaired one.
+    std::vector<std::string> reset_keys;
     ordered_json& items = cfg["item_dict"];
-    if (!items.is_object()) throw std::runtime_error("settings entry 'item_dict' is not an object");
-    for (auto it = items.begin(); it != items.end(); ++it) {
-        if (std::find(item_combobox_list.begin(), item_combobox_list.end(), it.key()) == item_combobox_list.end()) {
-            items = ordered_json::object();
-            break;
+    if (!items.is_object()) {
+        logger.warning("settings entry 'item_dict' is not an object, reset to its default");
+        items = now_default_cfg["item_dict"];
+        reset_keys.push_back("item_dict");
+    } else {
+        std::vector<std::string> unknown;
+        for (auto it = items.begin(); it != items.end(); ++it)
+            if (std::find(item_combobox_list.begin(), item_combobox_list.end(), it.key()) == item_combobox_list.end())
+                unknown.push_back(it.key());
+        for (const auto& k : unknown) items.erase(k);
+        if (!unknown.empty()) logger.warning("unknown item kinds dropped from item_dict : " + pyfmt::py_str_list(unknown));
+    }
+
+    for (const char* map_key : {"bf_map_points", "bf_map_points_private"}) {
+        try {
+            normalise_points(cfg, map_key);
+        } catch (const std::runtime_error& e) {
+            logger.warning(std::string(e.what()) + ", '" + map_key + "' reset to its default");
+            cfg[map_key] = now_default_cfg[map_key];
+            reset_keys.push_back(map_key);
         }
     }
 
-    normalise_points(cfg, "bf_map_points");
-    normalise_points(cfg, "bf_map_points_private");
-
     cfg_replace(cfg);
+    if (!reset_keys.empty()) {
+        std::lock_guard<std::mutex> lk(cfg_lock);
+        const std::filesystem::path path = abs_path(CFG_JSON_FILE);
+        const std::string kept = keep_aside(path);
+        settings_file::write_atomic(path, settings_file::dump(cfg_snapshot()));
+        logger.warning("設定檔部分內容已重設, 原檔另存為 " + kept + " (settings " + pyfmt::py_str_list(reset_keys) +
+                       " of " + CFG_JSON_FILE + " reset to defaults, the file as it was is kept as " + kept + ")");
+    }
     run_migrations(delete_dict);
 }
 

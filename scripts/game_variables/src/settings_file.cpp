@@ -1,6 +1,8 @@
 #include "game_variables/settings_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +79,26 @@ void put_value(std::string& out, const J& v, int depth) {
 
 std::atomic<unsigned> g_tmp_counter{0};
 
+// Temporary files of a save are "." + name + ".tmp-" + pid + "-" + count.
+std::string tmp_prefix(const std::filesystem::path& path) { return "." + path.filename().string() + ".tmp-"; }
+
+// The pid of a temporary file's name, or -1 when the name is not of our pattern.
+long tmp_owner(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return -1;
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) return -1;
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (i != dash && (rest[i] < '0' || rest[i] > '9')) return -1;
+    if (dash > 9) return -1;
+    return std::stol(rest.substr(0, dash));
+}
+
+bool process_alive(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
 std::string dump(const nlohmann::ordered_json& value) {
@@ -96,12 +118,17 @@ void write_atomic(const std::filesystem::path& path, const std::string& bytes) {
     std::string tmp_name = "." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                            std::to_string(++g_tmp_counter);
     std::filesystem::path tmp = dir.empty() ? std::filesystem::path(tmp_name) : dir / tmp_name;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The new file keeps the mode of the one it replaces (a private 0600 file
+    // stays private); a new file gets 0644 less the umask.
+    struct stat st {};
+    const bool replacing = ::stat(path.c_str(), &st) == 0;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
     if (fd < 0)
         throw std::runtime_error("cannot write '" + path.string() + "': " + std::strerror(errno));
-    size_t done = 0;
     int err = 0;
-    while (done < bytes.size()) {
+    if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+    size_t done = 0;
+    while (!err && done < bytes.size()) {
         ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0) {
             if (errno == EINTR) continue;
@@ -117,6 +144,22 @@ void write_atomic(const std::filesystem::path& path, const std::string& bytes) {
         ::unlink(tmp.c_str());
         throw std::runtime_error("cannot write '" + path.string() + "': " + std::strerror(err));
     }
+}
+
+std::vector<std::string> remove_stale_temporaries(const std::filesystem::path& path) {
+    std::vector<std::string> removed;
+    const std::string prefix = tmp_prefix(path);
+    const std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const long pid = tmp_owner(name, prefix);
+        if (pid < 0 || pid == ::getpid() || process_alive(pid)) continue;
+        std::error_code rec;
+        if (!it->is_regular_file(rec) || rec) continue;
+        if (std::filesystem::remove(it->path(), rec)) removed.push_back(name);
+    }
+    return removed;
 }
 
 }  // namespace settings_file

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/json_depth.h"
 #include "common/pickle_reader.h"
 #include "common/pyfmt.h"
 #include "game_variables/settings_file.h"
@@ -134,6 +135,8 @@ std::string Variables::keep_aside(const fs::path& file) {
 
 void Variables::init_cfg(const std::string& cfg_file) {
     CFG_JSON_FILE = cfg_file;
+    for (const auto& name : settings_file::remove_stale_temporaries(abs_path(CFG_JSON_FILE)))
+        logger.warning("removed " + name + ", left by an interrupted settings save");
     if (!fs::is_regular_file(abs_path(CFG_JSON_FILE))) write_bootstrap();
     load_cfg();
     post_load_cfg();
@@ -149,6 +152,7 @@ void Variables::load_cfg() {
         if (!bytes) { why = "cannot be read"; return std::nullopt; }
         if (bytes->empty()) { why = "empty"; return std::nullopt; }
         if (bytes->compare(0, 3, "\xEF\xBB\xBF") == 0) { why = "starts with a byte-order mark"; return std::nullopt; }
+        if (json_depth::exceeds(*bytes)) { why = "nested too deeply"; return std::nullopt; }
         nlohmann::ordered_json j;
         try {
             j = nlohmann::ordered_json::parse(*bytes);

@@ -108,7 +108,9 @@ EngineHarness::EngineHarness(HarnessOptions opts)
         dm_plugin::DmClientConfig cfg;
         cfg.id = std::to_string(opts_.window_num);
         Variables* v = vars_.get();
-        cfg.start_flag = [v] { return v->start_flag.load(); };
+        // The controller's own governing test once it exists (the start
+        // step's connect deadline).
+        cfg.start_flag = [this, v] { return ctrl_ ? ctrl_->dm_link_wanted() : v->start_flag.load(); };
         cfg.dm_debug_start_flag = [v] { return v->dm_debug_start_flag.load(); };
         cfg.sleep = [clock](double s) { clock->sleep(s); };
         cfg.reply_timeout = std::chrono::milliseconds(10000);

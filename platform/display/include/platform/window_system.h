@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ public:
 
     // The window's title (UTF-8). Throws WindowError when the window does not exist.
     virtual std::string window_title(WindowId id) = 0;
+
+    // The thread and process that own the window; 0 where the desktop does
+    // not tell (X11 names no thread). Never throws.
+    struct Owner {
+        std::int64_t thread_id = 0;
+        std::int64_t process_id = 0;
+    };
+    virtual Owner window_owner(WindowId /*id*/) { return {}; }
 };
 
 }  // namespace platform

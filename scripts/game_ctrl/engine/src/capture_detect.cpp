@@ -124,8 +124,14 @@ cv::Mat Game_Ctrl::capture_game_window() {
         // at client positions: a picture of another size is scaled to the
         // client size first.
         if (decoded.cols != frame_w || decoded.rows != frame_h) {
-            logger.info("grab_from_bmp size " + std::to_string(decoded.cols) + "x" + std::to_string(decoded.rows) +
-                        " scaled to " + std::to_string(frame_w) + "x" + std::to_string(frame_h));
+            // Logged once, and again only when the size changes.
+            const std::pair<int, int> size{decoded.cols, decoded.rows};
+            if (bmp_grab_logged_size != size) {
+                bmp_grab_logged_size = size;
+                logger.info("grab_from_bmp size " + std::to_string(decoded.cols) + "x" +
+                            std::to_string(decoded.rows) + " scaled to " + std::to_string(frame_w) + "x" +
+                            std::to_string(frame_h));
+            }
             cv::Mat scaled;
             cv::resize(decoded, scaled, cv::Size(frame_w, frame_h), 0, 0, cv::INTER_LINEAR);
             return scaled;
@@ -148,7 +154,7 @@ cv::Mat Game_Ctrl::capture_game_window() {
                              "遊戲視窗大小或位置已經改變, 停止掛機", "Game window size or position has changed, stop running"});
     }
 
-    std::string last_error;
+    std::exception_ptr last_error;
     for (int attempt = 1;; ++attempt) {
         try {
             if (!platform.grabber) throw std::runtime_error("no screen grabber");
@@ -156,12 +162,18 @@ cv::Mat Game_Ctrl::capture_game_window() {
             if (shot.empty()) throw std::runtime_error("screenshot failed: " + platform.grabber->last_error());
             if (shot.type() != CV_8UC3) throw std::runtime_error("screenshot is not an 8-bit 3-channel picture");
             return shot;
-        } catch (const std::exception& e) {
-            last_error = e.what();
+        } catch (const std::exception&) {
+            last_error = std::current_exception();
         }
         if (attempt >= kScreenshotAttempts)
-            stop_capture(*this, {"", "Screenshot ERROR", "Screenshot ERROR", "", ""},
-                         [this, &last_error] { logger.error("Screenshot ERROR: " + last_error); });
+            stop_capture(*this, {"", "Screenshot ERROR", "Screenshot ERROR", "", ""}, [this, &last_error] {
+                // The caught error with its description, at exception level.
+                try {
+                    std::rethrow_exception(last_error);
+                } catch (const std::exception&) {
+                    logger.exception("Screenshot ERROR");
+                }
+            });
         clock->sleep(kRetryPause);
     }
 }

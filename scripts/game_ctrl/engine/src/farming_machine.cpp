@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/pyfmt.h"
 #include "game_ctrl/game_ctrl.h"
 #include "game_variables/variables.h"
 #include "signal/main_ui_signal.h"
@@ -113,6 +114,7 @@ void Game_Ctrl::bf_farm_2(const DataDict& data_dict) {
     if (!farm_power_saving_rule(data_dict)) return;
 
     const int scene_case = farm_scene_case(data_dict);
+    farm_count_bad_frame(scene_case == 1 || !farm_frame_recognised(data_dict));
     if (scene_case == 1) {
         logger.info("ERROR, 偵測到 map, gaming_tag");
         farm_error_drag();
@@ -230,6 +232,35 @@ void Game_Ctrl::farm_count_map_open() {
                       " 停止掛機, 多次嘗試仍無法打開地圖", " Stop running, the map cannot be opened");
     }
     farm_map_open_num += 1;
+}
+
+bool Game_Ctrl::farm_frame_recognised(const DataDict& d) {
+    static const char* const kMarks[] = {"map",        "gaming_tag",   "target_with_close", "target",
+                                         "collapse",   "close_left",   "close_target",      "red",
+                                         "blue_house", "blue_wind",    "gray",              "gray_circle"};
+    for (const char* m : kMarks)
+        if (d.has(m)) return true;
+    return false;
+}
+
+void Game_Ctrl::farm_count_bad_frame(bool bad) {
+    // Battlefield farming is bounded by the game loop's watchdog.
+    if (vars.cfg_get<bool>("is_bf_farm") || !vars.cfg_get<bool>("is_EPIC_farm")) return;
+    if (farm_bad_frames_run != start_game_time) {  // a new run counts afresh
+        farm_bad_frames_run = start_game_time;
+        farm_bad_frames_since = -1.0;
+    }
+    if (!bad) {
+        farm_bad_frames_since = -1.0;
+        return;
+    }
+    const double now = clock->now();
+    if (farm_bad_frames_since < 0) farm_bad_frames_since = now;
+    if (now - farm_bad_frames_since > farm_bad_frames_limit) {
+        logger.info("畫面已無法辨識超過 " + pyfmt::py_float(farm_bad_frames_limit) + " 秒, 停止掛機");
+        farm_stop_run("停止掛機, 畫面長時間無法辨識", "Stop running, the screen cannot be recognised",
+                      " 停止掛機, 畫面長時間無法辨識", " Stop running, the screen cannot be recognised");
+    }
 }
 
 void Game_Ctrl::farm_go_to_post_map_step(const DataDict& data_dict) {

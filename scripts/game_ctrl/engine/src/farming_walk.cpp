@@ -17,6 +17,11 @@ constexpr int kRecheckDrag = 150;        // px, not scaled by the drag ratio
 constexpr int kDragUpFromY = 600;        // farming point y from which the drag goes up
 constexpr double kGatherInterval = 60.0;
 constexpr double kGatherWalk = 3.0;
+// The combat toggle counts only once a later frame shows combat on. Without
+// that, it is pressed again on the next "off" vote, at most this many times,
+// and never waited on longer than this; then the run stops with a report.
+constexpr int kAutoTogglePresses = 3;
+constexpr double kAutoToggleConfirmLimit = 120.0;  // s
 
 }  // namespace
 
@@ -73,6 +78,13 @@ void Game_Ctrl::farm_walking_map_step(const DataDict& d) {
         success_arrival_num = 0;
         check_HP_already = false;
         press_esc();
+        farm_short_wait(0.8);
+        throw ContinueLoopException();
+    }
+    if (!farm_frame_recognised(d)) {
+        // A loading screen or a fade (dungeon farming takes such frames for
+        // the map): no evidence either way, look again.
+        logger.info("畫面無法辨識, 不判斷是否抵達");
         farm_short_wait(0.8);
         throw ContinueLoopException();
     }
@@ -154,21 +166,35 @@ void Game_Ctrl::auto_on_off_keeper(const DataDict& d, bool show_label) {
         auto_on_off_list.push_back(1);
 
     const int n = auto_on_off_success_num;
-    if (static_cast<int>(auto_on_off_list.size()) != n) return;
-    const int sum = std::accumulate(auto_on_off_list.begin(), auto_on_off_list.end(), 0);
-    if (sum == n) {
-        logger.info("掛機成功");
-        bf_farm_search_zuve_timeout = clock->now();
-        auto_on_off_list.clear();
-        is_auto_on_off_success = true;
-    } else if (sum == -n) {
-        press_auto_combat();
-        logger.info("已切換成 auto_on, 開始掛機");
-        auto_on_off_list.clear();
-        is_auto_on_off_success = true;
-    } else {
-        auto_on_off_list.erase(auto_on_off_list.begin());
+    if (static_cast<int>(auto_on_off_list.size()) == n) {
+        const int sum = std::accumulate(auto_on_off_list.begin(), auto_on_off_list.end(), 0);
+        if (sum == n) {
+            logger.info("掛機成功");
+            bf_farm_search_zuve_timeout = clock->now();
+            auto_on_off_list.clear();
+            is_auto_on_off_success = true;
+            auto_on_off_unconfirmed_presses = 0;
+        } else if (sum == -n) {
+            if (auto_on_off_unconfirmed_presses >= kAutoTogglePresses) auto_on_off_failed();
+            press_auto_combat();
+            logger.info("已切換成 auto_on, 開始掛機");
+            auto_on_off_list.clear();
+            // Confirmed only by a later vote of frames showing combat on.
+            if (auto_on_off_unconfirmed_presses++ == 0) auto_on_off_first_press_time = clock->now();
+        } else {
+            auto_on_off_list.erase(auto_on_off_list.begin());
+        }
     }
+    if (auto_on_off_unconfirmed_presses > 0 &&
+        clock->now() - auto_on_off_first_press_time > kAutoToggleConfirmLimit)
+        auto_on_off_failed();
+}
+
+void Game_Ctrl::auto_on_off_failed() {
+    logger.info("自動戰鬥無法開啟");
+    farm_stop_run("無法開啟自動戰鬥, 已停止掛機", "Auto combat could not be switched on, stopped",
+                  " 按了自動戰鬥鍵, 但畫面一直沒有顯示自動戰鬥開啟, 已停止掛機",
+                  " Pressed the auto combat key, but the screen never showed auto combat on, stopped");
 }
 
 void Game_Ctrl::quellspire_farm(const DataDict& data_dict) {

@@ -59,7 +59,7 @@ Game_Ctrl::Game_Ctrl(GameCtrlDeps deps)
         dm_plugin::DmClientConfig cfg;
         cfg.id = std::to_string(vars.now_window_num);
         Variables* v = &vars;
-        cfg.start_flag = [v] { return v->start_flag.load(); };
+        cfg.start_flag = [this] { return dm_link_wanted(); };
         cfg.dm_debug_start_flag = [v] { return v->dm_debug_start_flag.load(); };
         std::shared_ptr<engine::Clock> c = clock;
         cfg.sleep = [c](double s) { c->sleep(s); };
@@ -74,6 +74,11 @@ Game_Ctrl::~Game_Ctrl() = default;
 // ---------------------------------------------------------------------------
 
 bool Game_Ctrl::start_flag() const { return vars.start_flag.load(); }
+
+bool Game_Ctrl::dm_link_wanted() const {
+    const double deadline = dm_connect_deadline.load();
+    return start_flag() && (deadline < 0.0 || clock->now() < deadline);
+}
 bool Game_Ctrl::is_exception() const { return vars.is_exception.load(); }
 bool Game_Ctrl::on_closing_flag() const { return vars.on_closing_flag.load(); }
 

@@ -35,6 +35,7 @@ bool Game_Ctrl::end_game_task() {
 
 void Game_Ctrl::change_state(const std::string& new_state) {
     is_auto_on_off_success = false;
+    auto_on_off_unconfirmed_presses = 0;
     state = new_state;
     if (new_state == "go_base" && !vars.cfg_get<bool>("is_return_to_afk")) {
         check_breakloop(1.0);

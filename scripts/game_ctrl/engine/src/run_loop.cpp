@@ -63,6 +63,12 @@ bool invoke_routine(Game_Ctrl& g, const std::string& name, DataDict* d, Direct&&
 // Models
 // ---------------------------------------------------------------------------
 
+std::optional<std::string> Game_Ctrl::model_device_note(bool cpu_only, const std::string& device) {
+    if (cpu_only || device != "cpu") return std::nullopt;
+    return std::string("找不到 CUDA 裝置, AI 模型改用 CPU 執行 (data/obj.onnx), 速度會較慢 "
+                       "(No CUDA device found: the AI model runs on the CPU (data/obj.onnx) and is slower)");
+}
+
 void Game_Ctrl::load_models() {
     logger.info("in run_model");
     logger.info("Load AI model ...");
@@ -74,6 +80,10 @@ void Game_Ctrl::load_models() {
     device_str = detector->device();
     if (!digit_reader) digit_reader = std::make_shared<DigitReader>((data_dir / "digit.pt").string(), device_str);
     cls_map_list = detector->class_names();
+    if (const auto note = model_device_note(cpu_only, device_str)) {
+        logger.warning(*note);
+        if (main_ui_signal) main_ui_signal->set_label_log(*note);
+    }
 
     logger.info("Load AI model DONE");
     vars.load_ai_done = true;

@@ -182,6 +182,7 @@ bool set_run_fields(Game_Ctrl& g, const platform::Rect& rect) {
     }
     g.detect_warning_escape_success_num = 2;
     g.is_auto_on_off_success = false;
+    g.auto_on_off_unconfirmed_presses = 0;
 
     // 3. Limits and their time windows.
     g.dead_success_cou = 0;
@@ -399,7 +400,9 @@ bool Game_Ctrl::start_game_task() {
         logger.info("視窗不存在, 請重新整理視窗列表");
         return refuse(*this, kRowL);
     }
-    logger.info("game hwnd: " + std::to_string(hwnd));
+    const auto owner = platform.windows->window_owner(hwnd);
+    logger.info("game hwnd: " + std::to_string(hwnd) + ", tid: " + std::to_string(owner.thread_id) +
+                ", pid: " + std::to_string(owner.process_id));
 
     const std::optional<platform::Rect> rect = get_rect();
     if (!rect) {

@@ -92,47 +92,6 @@ bool start_still_wanted(const Variables& v) {
     return v.start_flag.load() && !v.is_exception.load() && !v.on_closing_flag.load();
 }
 
-// Bounds the plugin client's connection attempts, which only end when the
-// start request falls: past the deadline (engine clock) it withdraws the
-// request, so the attempts stop, and remembers that the time ran out.
-class ConnectWatchdog {
-public:
-    ConnectWatchdog(Game_Ctrl& g, double timeout_s) : g_(g), deadline_(g.clock->now() + timeout_s) {
-        thread_ = std::thread([this] { watch(); });
-    }
-    ~ConnectWatchdog() {
-        {
-            std::lock_guard<std::mutex> lk(m_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    bool timed_out() const { return timed_out_.load(); }
-
-private:
-    void watch() {
-        std::unique_lock<std::mutex> lk(m_);
-        while (!done_) {
-            cv_.wait_for(lk, std::chrono::milliseconds(10));
-            if (done_) return;
-            if (g_.clock->now() >= deadline_) {
-                timed_out_ = true;
-                g_.vars.start_flag = false;
-                return;
-            }
-        }
-    }
-
-    Game_Ctrl& g_;
-    const double deadline_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::atomic<bool> timed_out_{false};
-    std::thread thread_;
-};
-
 enum class LinkResult { Linked, Refused, Withdrawn };
 
 // Starts the plugin server and links this instance to it (step 7).
@@ -144,11 +103,18 @@ LinkResult link_plugin_server(Game_Ctrl& g, bool bg_mode) {
 
     g.logger.info("connect start");
     {
-        ConnectWatchdog watchdog(g, g.dm_connect_timeout);
+        // The attempts end at the deadline (dm_link_wanted); this thread
+        // alone tells a time-out from a withdrawn start, and a connection
+        // made at the last moment counts.
+        struct Deadline {
+            Game_Ctrl& g;
+            ~Deadline() { g.dm_connect_deadline = -1.0; }
+        } deadline{g};
+        g.dm_connect_deadline = g.clock->now() + g.dm_connect_timeout;
         try {
             dm.connect(false);
         } catch (const ContinueLoopException&) {
-            if (watchdog.timed_out()) {
+            if (start_still_wanted(v)) {
                 g.logger.info("connect timeout (" + pyfmt::py_float(g.dm_connect_timeout) + " s)");
                 refuse(g, kMsgTimeout);
                 return LinkResult::Refused;
@@ -252,8 +218,16 @@ bool Game_Ctrl::start_game_task_environment() {
     // 6. Plugin files (shows its own box).
     if (!start_dm_debug_task()) return false;
 
-    // 7. Server start and link. Failures other than the refusals end the
-    // start without a box; they are logged.
+    // 7. Server start and link. A failure other than the refusals is logged
+    // and shown in a box with its reason (a Stop meanwhile stays silent).
+    const auto link_failed = [&](const std::string& why) {
+        if (!start_still_wanted(v)) return false;
+        const std::string zh_text = "無法連線外掛伺服器, 請先使用左側欄位的 \"背景執行檢測\" 欄位確認背景執行功能 (" + why + ")";
+        const std::string en_text = "Cannot link to the plugin server; please use the \"Background Execution Detection\" "
+                                    "field on the left side to check background execution (" + why + ")";
+        const Message m{"錯誤", zh_text.c_str(), "ERROR", en_text.c_str()};
+        return refuse(*this, m);
+    };
     try {
         switch (link_plugin_server(*this, bg_mode)) {
             case LinkResult::Linked: break;
@@ -262,10 +236,10 @@ bool Game_Ctrl::start_game_task_environment() {
         }
     } catch (const ContinueLoopException&) {
         logger.info("start_game_task, plugin link withdrawn");
-        return false;
+        return link_failed("the link was lost");
     } catch (const std::exception& e) {
         logger.exception(std::string("start_game_task, plugin link failed: ") + e.what());
-        return false;
+        return link_failed(e.what());
     }
 
     // 8-9. The busy pop-up stays up at least one second.

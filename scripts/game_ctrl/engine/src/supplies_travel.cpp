@@ -149,7 +149,7 @@ void Game_Ctrl::travel_to_battlefield() {
 void Game_Ctrl::battlefield_queue(const DataDict& confirm_frame) {
     const bool zh = supplies_zh();
 
-    // 7. Join the queue: confirm until the dialogs are gone, a bounded number of times.
+    // 7. Join the queue: confirm until the dialogs are gone, for a bounded time.
     logger.info("沒測偵測 gaming_tag 或 sundries, 激戰之地飽和, 正在排隊進入");
     {
         const std::string text = zh ? "激戰之地飽和, 正在排隊進入" : "BF is full, waiting to enter";
@@ -158,17 +158,16 @@ void Game_Ctrl::battlefield_queue(const DataDict& confirm_frame) {
     }
     click_first_item("confirm", confirm_frame.obj_name_obj_index_dict, confirm_frame.obj_center_list);
     check_breakloop(3.0);
-    int confirm_clicks = 0;
+    const double confirm_start = clock->now();
     for (;;) {
         const DataDict dd = supplies_detect(1.0);
         if (!dd.has("confirm")) break;
-        if (confirm_clicks >= bf_queue_confirm_max) {
+        if (clock->now() - confirm_start > bf_queue_confirm_limit) {
             const std::string text = zh ? "停止掛機, 排隊進入激戰之地的確認視窗一直出現"
                                         : "Stop running, the BF queue confirmation keeps showing";
             supplies_stop(text, img_copy, telegram_msg_name + " " + text, true);
         }
         click_first_item("confirm", dd.obj_name_obj_index_dict, dd.obj_center_list);
-        ++confirm_clicks;
     }
     const double queue_start = clock->now();
 

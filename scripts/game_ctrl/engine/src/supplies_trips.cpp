@@ -25,6 +25,24 @@ bool left_list_sundries(const DataDict& dd) {
 
 bool has_dialog(const DataDict& dd) { return dd.has("confirm") || dd.has("cancel"); }
 
+// The walk has reached the shop when the left list no longer shows the shop
+// entry. A pop-up asking to confirm, or a frame in which nothing of the game
+// is recognised (a loading screen), hides the list and says nothing. The
+// shop's own panel carries a "cancel" button of its own: a "cancel" alone is
+// the shop screen, so it counts as arrived.
+bool arrived_at_shop(const DataDict& dd) {
+    if (left_list_sundries(dd)) return false;
+    if (dd.has("confirm")) return false;
+    return !dd.cls_str_list.empty();
+}
+
+// After the purchase the trip clicks the main menu: the shop is closed when
+// the game view or the opened menu (its battlefield icon) shows, with no
+// button of the shop or of a pop-up left.
+bool shop_closed(const DataDict& dd) {
+    return (dd.has("gaming_tag") || dd.has("bf_icon")) && !has_dialog(dd);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -106,7 +124,7 @@ void Game_Ctrl::in_base_buy_water(const DataDict& data_dict) {
     // The purchase counts as done only when the shop has closed and the
     // normal game view is back; anything else is reported as unconfirmed.
     const DataDict after = supplies_detect(kDetectWait);
-    if (after.has("gaming_tag") && !has_dialog(after)) {
+    if (shop_closed(after)) {
         logger.info("in_base_buy_water, 消耗品已購買完畢");
         const std::string text = zh ? "消耗品已購買完畢" : "Consumables have been purchased.";
         supplies_label(text);
@@ -137,10 +155,7 @@ void Game_Ctrl::go_to_sundries_buy_water(const DataDict& /*data_dict*/, const st
             logger.info("找到左側 sundries, 代表還沒走到雜貨店");
             continue;
         }
-        // A dialog or a frame in which nothing of the game is recognised (a
-        // loading screen) hides the list; it says nothing about the arrival.
-        if (has_dialog(dd) || dd.cls_str_list.empty()) continue;
-        arrived = true;
+        arrived = arrived_at_shop(dd);
     }
 
     if (!arrived) {

@@ -140,6 +140,13 @@ void press_scroll_forever(Game_Ctrl& g, Scroll scroll, const std::shared_ptr<std
     }
 }
 
+std::string escape_failed_label(const Game_Ctrl& g, Scroll scroll) {
+    const bool zh = zh_texts(g);
+    if (scroll == Scroll::Base)
+        return zh ? "逃脫失敗: 使用據點返回卷軸後仍在戰鬥中" : "Escape failed: still in combat after using the return scroll";
+    return zh ? "逃脫失敗: 使用瞬移卷軸後仍被攻擊" : "Escape failed: still under attack after using the teleport scroll";
+}
+
 bool scroll_escape(Game_Ctrl& g, Scroll scroll) {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -171,17 +178,9 @@ bool scroll_escape(Game_Ctrl& g, Scroll scroll) {
     }
 
     // The danger never left the screen: tell the user, then the caller goes
-    // on with its own waits and checks as after a success.
-    const bool zh = zh_texts(g);
-    if (base) {
-        g.logger.warning("據點返回卷軸檢查 15 次仍在戰鬥中, 逃脫失敗");
-        show_log(g, zh ? "逃脫失敗: 使用據點返回卷軸後仍在戰鬥中"
-                       : "Escape failed: still in combat after using the return scroll");
-    } else {
-        g.logger.warning("瞬移卷軸檢查 15 次仍被攻擊, 逃脫失敗");
-        show_log(g, zh ? "逃脫失敗: 使用瞬移卷軸後仍被攻擊"
-                       : "Escape failed: still under attack after using the teleport scroll");
-    }
+    // on with its own waits and checks.
+    g.logger.warning(base ? "據點返回卷軸檢查 15 次仍在戰鬥中, 逃脫失敗" : "瞬移卷軸檢查 15 次仍被攻擊, 逃脫失敗");
+    show_log(g, escape_failed_label(g, scroll));
     return false;
 }
 
@@ -280,8 +279,9 @@ void death_checks(Game_Ctrl& g) {
     g.detect_dead(d);
 }
 
-// Log-viewer entry with the before picture above the after picture.
-void record_escape(Game_Ctrl& g, Cause cause, const cv::Mat& before, bool zh) {
+// Log-viewer entry with the before picture above the after picture; an
+// escape whose danger never left the screen is recorded as failed.
+void record_escape(Game_Ctrl& g, Cause cause, const cv::Mat& before, bool zh, bool escaped) {
     const cv::Mat after = g.capture_game_window();
     cv::Mat stacked;
     if (before.empty()) {
@@ -297,9 +297,12 @@ void record_escape(Game_Ctrl& g, Cause cause, const cv::Mat& before, bool zh) {
     std::string text;
     if (cause == Cause::LowHP) {
         const std::string hp = setting_text(g, "slider_escape_HP");
-        text = zh ? "  HP 低於 " + hp + "%, 逃脫" : "  HP below " + hp + "%, escaped";
-    } else {
+        if (escaped) text = zh ? "  HP 低於 " + hp + "%, 逃脫" : "  HP below " + hp + "%, escaped";
+        else text = zh ? "  HP 低於 " + hp + "%, 逃脫失敗" : "  HP below " + hp + "%, escape failed";
+    } else if (escaped) {
         text = zh ? " 偵測到警戒目標, 逃脫" : " Detected alert target, escaped";
+    } else {
+        text = zh ? " 偵測到警戒目標, 逃脫失敗" : " Detected alert target, escape failed";
     }
     g.save_to_log_viewer(stacked, g.telegram_msg_name + text, true);
 }
@@ -358,38 +361,41 @@ void check_hp_recovered(Game_Ctrl& g, Cause cause, bool zh) {
 
     if (g.vars.cfg_get<int>("escape_method") == 2) {
         g.logger.info(alert ? "偵測到警戒目標, 準備按 TP" : "血量過低, 準備按 TP");
-        g.success_tp();
+        const bool escaped = g.success_tp();
         g.check_breakloop(1.0);
         death_checks(g);
-        record_escape(g, cause, before, zh);
-        // Teleport escapes count toward the hourly limit as well: an attacker
-        // or alert target that follows the character would otherwise make it
-        // teleport again and again without end.
-        count_escape(g, cause, zh);
+        record_escape(g, cause, before, zh, escaped);
+        // Not counted toward the hourly limit: the cool-down of escape_cd
+        // spaces teleport escapes.
         throw ContinueLoopException();
     }
 
     if (alert) g.logger.info("偵測到警戒目標, 準備按 Base");
-    g.success_escape_to_base();
+    const bool escaped = g.success_escape_to_base();
+    // A failed escape keeps its label ("Escape failed: ...") in view: the
+    // recovery labels that follow would read as a success.
+    const auto show_wait = [&](const std::string& text) {
+        if (escaped) show_log(g, text);
+    };
 
     const std::string cd = pyfmt::py_float(g.escape_cd);
     if (alert)
-        show_log(g, zh ? "偵測到警戒目標, 已回城, 等 " + cd + " 秒回血"
-                       : "Detected alert target, returned to base, wait " + cd + " seconds for recovery.");
+        show_wait(zh ? "偵測到警戒目標, 已回城, 等 " + cd + " 秒回血"
+                     : "Detected alert target, returned to base, wait " + cd + " seconds for recovery.");
     else
-        show_log(g, zh ? "等 " + cd + " 秒回血" : "Wait " + cd + " seconds for recovery.");
+        show_wait(zh ? "等 " + cd + " 秒回血" : "Wait " + cd + " seconds for recovery.");
     const char* wait_line = alert ? "偵測到警戒目標, 已回城, 等回血" : "等回血";
     g.logger.info(wait_line);
     g.check_breakloop(g.escape_cd);
 
     death_checks(g);
-    record_escape(g, cause, before, zh);
+    record_escape(g, cause, before, zh, escaped);
 
     if (alert)
-        show_log(g, zh ? "偵測到警戒目標, 已回城, 等 30 秒回血"
-                       : "Detected alert target, returned to base, wait 30 seconds for recovery.");
+        show_wait(zh ? "偵測到警戒目標, 已回城, 等 30 秒回血"
+                     : "Detected alert target, returned to base, wait 30 seconds for recovery.");
     else
-        show_log(g, zh ? "等 30 秒回血" : "Wait 30 seconds for recovery.");
+        show_wait(zh ? "等 30 秒回血" : "Wait 30 seconds for recovery.");
     g.logger.info(wait_line);
     g.check_breakloop(kSecondRecoveryWait);
 
@@ -399,10 +405,11 @@ void check_hp_recovered(Game_Ctrl& g, Cause cause, bool zh) {
     const double delay_min = g.vars.cfg_value("slider_escape_return_delay").get<double>();
     if (delay_min > 0) {
         const std::string m = setting_text(g, "slider_escape_return_delay");
-        show_log(g, zh ? "等 " + m + " 分後再返回掛機" : "Wait " + m + " minutes before returning to AFK.");
+        show_wait(zh ? "等 " + m + " 分後再返回掛機" : "Wait " + m + " minutes before returning to AFK.");
         g.check_breakloop(delay_min * 60.0);
         g.bf_farm_search_zuve_timeout = g.clock->now();
     }
+    if (!escaped) show_log(g, escape_failed_label(g, Scroll::Base));  // the last word, after the HP check's
     g.change_state("go_base");
     throw ContinueLoopException();
 }

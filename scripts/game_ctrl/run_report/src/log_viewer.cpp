@@ -10,6 +10,7 @@
 #include <QString>
 #include <opencv2/imgcodecs.hpp>
 
+#include "common/json_depth.h"
 #include "common/logging.h"
 #include "common/pyfmt.h"
 #include "game_ctrl/run_report/log_viewer.h"
@@ -94,17 +95,37 @@ nlohmann::ordered_json Log_Viewer::read_source(const char* who) const {
     std::stringstream ss;
     ss << in.rdbuf();
     if (!in) {
-        logger().error(std::string("log viewer (") + who + "): cannot read " + source_json_name_ +
-                       ", starting a new one");
-        return nlohmann::ordered_json::object();
+        // Left in place: an unreadable file is not known to be damaged.
+        throw std::runtime_error("cannot read " + source_json_name_);
     }
-    auto obj = nlohmann::ordered_json::parse(ss.str(), nullptr, false);
+    const std::string text = ss.str();
+    nlohmann::ordered_json obj = nlohmann::ordered_json::value_t::discarded;
+    if (!json_depth::exceeds(text)) obj = nlohmann::ordered_json::parse(text, nullptr, false);
     if (obj.is_discarded() || !obj.is_object()) {
+        // The history it holds is kept beside the new file, never overwritten.
+        const std::string kept = keep_aside();
         logger().error(std::string("log viewer (") + who + "): " + source_json_name_ +
-                       " is not a JSON object, starting a new one");
+                       " is damaged, kept as " + kept + ", starting a new one");
         return nlohmann::ordered_json::object();
     }
     return obj;
+}
+
+std::string Log_Viewer::keep_aside() const {
+    const std::string base = source_json_name_ + kKeptSuffix + pyfmt::time_stamp_utc8(now_());
+    fs::path target = folder_ / base;
+    for (int i = 2; fs::exists(target); ++i) target = folder_ / (base + "-" + std::to_string(i));
+    fs::rename(source_json_path(), target);  // throws: the entry is then lost, the history is not
+    return target.filename().string();
+}
+
+std::string Log_Viewer::free_key(const nlohmann::ordered_json& obj, std::chrono::system_clock::time_point t) {
+    std::string key = pyfmt::time_stamp_utc8(t);
+    while (obj.contains(key)) {
+        t += std::chrono::seconds(1);
+        key = pyfmt::time_stamp_utc8(t);
+    }
+    return key;
 }
 
 void Log_Viewer::write_source(const nlohmann::ordered_json& obj) const {
@@ -128,8 +149,10 @@ void Log_Viewer::save_to_log_viewer(const Log_Entry& entry) {
         else telegram_.send_photo(token, chat_id, *entry.img, entry.my_str);
     }
     try {
-        const std::string key = pyfmt::time_stamp_utc8(now_());
         nlohmann::ordered_json obj = read_source("entry");
+        // Entries of the same second keep one another: a later one takes the
+        // next free second, so keys stay time stamps in time order.
+        const std::string key = free_key(obj, now_());
         std::string img_name;
         if (entry.img) {
             img_name = key + ".jpg";
@@ -169,6 +192,7 @@ void Log_Viewer::prune(std::chrono::system_clock::time_point start_game_time) {
     for (const auto& de : listing) {
         const std::string name = de.path().filename().string();
         if (name == source_json_name_ || name == html_name_) continue;
+        if (name.rfind(source_json_name_ + kKeptSuffix, 0) == 0) continue;  // a damaged file kept aside
         std::error_code ec;
         if (de.is_directory(ec)) {
             logger().warning("log viewer: leaving the sub-folder " + name + " alone");

@@ -3,6 +3,7 @@
 // settings file, plus the atomic file write used by every settings save.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +18,13 @@ std::string dump(const nlohmann::json& value);
 
 // Writes `bytes` to `path` through a temporary file in the same folder and a
 // rename, so a failed write leaves the previous file intact. Throws
-// std::runtime_error naming the path on failure.
+// std::runtime_error naming the path on failure. The file keeps the mode of
+// the file it replaces.
 void write_atomic(const std::filesystem::path& path, const std::string& bytes);
+
+// Removes the temporary files of `path` that a save killed part-way left
+// behind: our own name pattern, written by a process that is gone. Returns
+// the names removed.
+std::vector<std::string> remove_stale_temporaries(const std::filesystem::path& path);
 
 }  // namespace settings_file

@@ -289,6 +289,9 @@ public:
     // Loads the detection and digit models from the data folder into
     // `detector` / `digit_reader` (each only when unset), sets device_str,
     // cls_map_list and vars.load_ai_done. ModelError passes through.
+    // The note for a build made for CUDA that found no CUDA device and runs
+    // the detection model on the CPU; nothing otherwise.
+    static std::optional<std::string> model_device_note(bool cpu_only, const std::string& device);
     void load_models();
     // One running pass (the body of run_model's running branch).
     void run_pass();
@@ -367,6 +370,10 @@ public:
     int auto_on_off_success_num = 3;
     int detect_warning_escape_success_num = 2;
     bool is_auto_on_off_success = false;
+    // Presses of the combat toggle that no later frame has shown on yet, and
+    // the time of the first of them.
+    int auto_on_off_unconfirmed_presses = 0;
+    double auto_on_off_first_press_time = 0.0;
     double wait_time = 0.0;
 
     // Limits and their time windows.
@@ -427,8 +434,16 @@ public:
     // Longest waits of the start step on the plugin server (engine-clock
     // seconds): the pipe connection and the keep-alive thread's ready mark.
     // Past them the start is refused with a message.
+    // Size of the last BMP grab logged as scaled (a size is logged once).
+    std::optional<std::pair<int, int>> bmp_grab_logged_size;
     double dm_connect_timeout = 30.0;
     double dm_init_timeout = 30.0;
+    // Governing test of the plugin client's connection attempts: the start
+    // request stands and the connect deadline of the start step (if one is
+    // set) has not passed. Read by the game-loop thread itself between its
+    // attempts, so the thread that connects also decides the outcome.
+    bool dm_link_wanted() const;
+    std::atomic<double> dm_connect_deadline{-1.0};
     // Where the location check gets a fresh detection record (unset:
     // model_infer_to_data_dict). Tests replace it.
     std::function<DataDict()> location_check_infer;
@@ -454,6 +469,12 @@ public:
     int farm_map_open_num = 0;
     int farm_map_open_max = 15;
     double farm_map_open_run = -1.0;  // start_game_time of the run counted
+    // Dungeon farming: since when every pass has met a contradictory (map and
+    // game view) or unrecognised frame (-1: the last frame was recognised).
+    // Past the limit the run stops with a reason.
+    double farm_bad_frames_since = -1.0;
+    double farm_bad_frames_run = -1.0;  // start_game_time of the run counted
+    double farm_bad_frames_limit = 120.0;
 
     // Battlefield and dungeon farm state machine: one bounded step per pass.
     // Returns normally (the pass goes on), raises ContinueLoopException (the
@@ -498,6 +519,7 @@ public:
     void farm_arrival_map_step();
     // Automatic-combat vote of one frame; `show_label`: the farming label.
     void auto_on_off_keeper(const DataDict& data_dict, bool show_label);
+    [[noreturn]] void auto_on_off_failed();
 
     // Helpers of the steps.
     bool farm_zh() const;                 // Chinese texts chosen
@@ -520,6 +542,10 @@ public:
     void farm_close_windows(const DataDict& data_dict, bool close_left_first);
     // Counts one more attempt to open the map (see farm_map_open_num).
     void farm_count_map_open();
+    // True when the frame shows the game view or the world map by any of
+    // their own marks (a loading screen or a fade shows none).
+    static bool farm_frame_recognised(const DataDict& d);
+    void farm_count_bad_frame(bool bad);
     void farm_click_bookmark_row(int row, bool has_time = false);
 
     // Data tables of the farming approach (farming_tables.cpp).
@@ -644,9 +670,10 @@ public:
     double shelter_wait_last = 0.0;
     double shelter_wait_limit = 600.0;
     double shelter_wait_gap = 60.0;
-    // Battlefield queue: "confirm" dialogs clicked after the first one before
-    // the run stops (the game would otherwise hold the trip for ever).
-    int bf_queue_confirm_max = 10;
+    // Battlefield queue: how long "confirm" dialogs may keep coming after the
+    // first one before the run stops (the game would otherwise hold the trip
+    // for ever; a slow server can take minutes to let the character in).
+    double bf_queue_confirm_limit = 300.0;
 
     // Quick-slot counts (supplies_counts.cpp): item kind -> count, -1 when the
     // text read is not a number; the kinds of item_dict on slots 1..8 in its

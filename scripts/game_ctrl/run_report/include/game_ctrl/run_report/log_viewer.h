@@ -49,12 +49,14 @@ class Log_Viewer {
 public:
     static constexpr int kImageJpegQuality = 75;
     static constexpr std::int64_t kKeepSeconds = 604800;  // seven days
+    static constexpr const char* kKeptSuffix = ".broken-";  // damaged source.json kept aside
 
     Log_Viewer(std::filesystem::path folder, Log_Viewer_Telegram telegram,
                Wall_Clock now = system_wall_clock(), std::string source_json_name = "source.json",
                std::string html_name = "log_view.html");
 
-    // Adds one entry. The Telegram copy (when asked) comes first and is not
+    // Adds one entry; one made in a second that already has an entry takes the
+    // next free second. The Telegram copy (when asked) comes first and is not
     // guarded: a failure before its request reaches the caller and no entry
     // is written. File failures are logged, never raised.
     void save_to_log_viewer(const Log_Entry& entry);
@@ -76,9 +78,14 @@ public:
     static bool is_bare_file_name(const std::string& name);
 
 private:
-    // Reads the entry object; a missing, unreadable or damaged file gives an
-    // empty object (logged).
+    // Reads the entry object. A missing file gives an empty object; a damaged
+    // one (not a JSON object, or nested too deeply) is renamed to
+    // source.json.broken-<stamp> and an empty object is returned (logged).
+    // A file that cannot be read raises.
     nlohmann::ordered_json read_source(const char* who) const;
+    std::string keep_aside() const;
+    // The time stamp of `t`, or of the first later second not yet in `obj`.
+    static std::string free_key(const nlohmann::ordered_json& obj, std::chrono::system_clock::time_point t);
     void write_source(const nlohmann::ordered_json& obj) const;
 
     std::filesystem::path folder_;
