@@ -4,6 +4,7 @@
 // worker threads, and ends with the exit sequence.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <QStringList>
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "signal/loading_window_signal.h"
 #include "signal/main_ui_signal.h"
 #include "template_class/my_thread.h"
+#include "ui_functions/ui_functions.h"
 #include "ui_loading/loading_ui.h"
 
 #include "platform/linux_system_info.h"
@@ -39,16 +41,15 @@
 #include "platform/process_launcher.h"
 #include "game_ctrl/dm_client.h"
 #include "game_ctrl/game_ctrl.h"
+#include "game_ctrl/main_app_view.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const kAdminText = "請用管理員權限開啟本軟體 (Please open this app with administrator.)";
-const char* const kMainWindowNotBuilt = "主視窗尚未建置 (The main window is not built yet.)";
-// Exit status of a start-up that succeeded but has no main window to hand
-// over to: the build lacks a piece the program needs.
-constexpr int kExitIncompleteBuild = 2;
+// Exit status when no X display can be opened: nothing can be shown.
+constexpr int kExitNoDisplay = 1;
 
 Main_UI_Signal& main_ui_signal_object() {
     static Main_UI_Signal main_ui_signal;
@@ -57,11 +58,12 @@ Main_UI_Signal& main_ui_signal_object() {
 
 // The bot controller and the bodies of its five long-lived threads, in
 // start order.
-shell::BotController create_bot_controller(Main_UI_Signal& main_ui_signal) {
+shell::BotController create_bot_controller(Main_UI_Signal& main_ui_signal, std::shared_ptr<MainAppView> main_app) {
     GameCtrlDeps deps;
     deps.vars = &my_var();
     deps.platform = platform::make_x11_platform(nullptr, platform::qt_shell_opener());
     deps.main_ui_signal = &main_ui_signal;
+    deps.main_app = std::move(main_app);  // what the main window publishes
     auto ctrl = std::make_shared<Game_Ctrl>(std::move(deps));
     Game_Ctrl* g = ctrl.get();
     shell::BotController c;
@@ -121,6 +123,16 @@ std::vector<std::string> list_window_titles() {
 int run(int argc, char** argv) {
     shell::DesktopMessageBox message_box;
 
+    // 0. Every window and every input action needs the X display: without
+    // one, say so plainly instead of failing inside the toolkit.
+    if (!platform::x11_display_opens()) {
+        const char* d = std::getenv("DISPLAY");
+        std::cerr << "無法開啟 X 顯示 (No X display could be opened: "
+                  << (d && *d ? std::string("DISPLAY=") + d : std::string("DISPLAY is not set"))
+                  << "). The program needs an X display with the XTest extension." << std::endl;
+        return kExitNoDisplay;
+    }
+
     // 1. The COM apartment mode has no counterpart on this platform.
     // 2. Administrator check.
     if (!is_admin()) {
@@ -174,7 +186,6 @@ int run(int argc, char** argv) {
     // 8. Signal objects.
     static Loading_Window_Signal l_signal;
     Main_UI_Signal& main_ui_signal = main_ui_signal_object();
-    (void)main_ui_signal;  // its 26 connections join with the main window
 
     // 9. Loading window.
     Loading_UI::Options opts;
@@ -184,9 +195,18 @@ int run(int argc, char** argv) {
     connect_loading_window_signal(&l_signal, &l);
     l.show();
 
-    // 10-11. The main window and its 26 connections join here once the main
-    // window is part of the build (connect_main_ui_signal(&main_ui_signal, main_ui)).
-    const bool main_window_built = false;
+    // 10. The main window, hidden until the hand-over.
+    UIFunctionsDeps ui_deps;
+    ui_deps.vars = &state;
+    static UIFunctions* main_ui = new UIFunctions(std::move(ui_deps));
+
+    // 11. Connections: the 26 of the table and the 2 beyond it. A close
+    // request of the busy pop-up counts from the moment the engine asks for
+    // the pop-up, even when it comes before the pop-up exists.
+    const int table = connect_main_ui_signal(&main_ui_signal, main_ui);
+    const int extras = connect_main_ui_signal_extras(&main_ui_signal, main_ui);
+    logger.info("Main_UI_Signal connections: " + std::to_string(table) + " + " + std::to_string(extras));
+    main_ui_signal.before_activate_loading_win = [] { UIFunctions::mark_busy_popup_request(my_var()); };
 
     // 12. Start-up worker (daemon: the process does not wait for it).
     static shell::HandOverQueue<shell::BotController> q;
@@ -222,12 +242,18 @@ int run(int argc, char** argv) {
             return false;
         }
     };
-    wenv.create_game_ctrl = [] { return create_bot_controller(main_ui_signal_object()); };
-    // The update check, and the main window's own update client (kept here
-    // until the main window takes it with set_Updater_class).
-    static std::shared_ptr<updater::Updater> main_window_updater;
+    // The engine's first load also loads the boss-area module.
+    wenv.load_engine = [&logger] {
+        const fs::path dir = identity::default_library_dir();
+        identity::load_grellwick(dir);
+        logger.info("load engine: grellwick loaded from " + identity::library_file(dir, "grellwick").string());
+    };
+    wenv.create_game_ctrl = [] {
+        return create_bot_controller(main_ui_signal_object(), main_ui->main_app_view());
+    };
+    // The update check, and the main window's own update client.
     shell::wire_updater(wenv, updater::cloud_settings_from_state,
-                        [](std::shared_ptr<updater::Updater> u) { main_window_updater = std::move(u); });
+                        [](std::shared_ptr<updater::Updater> u) { main_ui->set_Updater_class(std::move(u)); });
     std::thread(shell::my_main_thread, std::ref(wenv)).detach();
 
     // 13. Bring the loading window to the front.
@@ -240,31 +266,23 @@ int run(int argc, char** argv) {
     lenv.l = &l;
     lenv.l_signal = &l_signal;
     lenv.logger = &logger;
+    lenv.later_init = [] { main_ui->later_init(); };
     const int loading_state = shell::run_loading_loop(lenv);
 
     static shell::StartedWorkers workers;
-    bool reached_missing_main_window = false;
     if (loading_state == shell::kLoadingDone) {
         // Hand-over: the controller is in the queue before the state turns
         // 2, so this take does not wait.
         static shell::BotController game_ctrl = q.take();
         workers = shell::start_worker_threads(game_ctrl, state.is_exception, logger);
-        if (!main_window_built) {
-            // Start-up itself succeeded; the window to hand over to is
-            // missing. Let the workers return and end with a plain message.
-            reached_missing_main_window = true;
-            logger.error("main window is not built yet: the program cannot go on after start-up");
-            state.on_closing_flag.store(true);
-            state.NEED_TO_UPLOAD_ERROR_LOG.store(false);
-            std::string text = kMainWindowNotBuilt;
-            if (!workers.missing.empty()) {
-                text += "\nNot built yet:";
-                for (const auto& name : workers.missing) text += " " + name;
-            }
-            values.set_error_msg_box(text, "Init check");
-        } else {
-            app.exec();
-        }
+        // Show the window with its fade-in, start the exception watch, run
+        // the event loop until the window has closed.
+        main_ui->show_with_fade_in();
+        main_ui->detect_exception_timer->start(1000);
+        logger.info("main window shown");
+        app.exec();
+        logger.info("event loop returned");
+        state.loading_close_flag = true;  // a busy pop-up still open ends too
     }
 
     // Exit sequence.
@@ -284,8 +302,7 @@ int run(int argc, char** argv) {
         spec.working_dir = fs::current_path().string();
         platform::ProcessLauncher::start(spec);
     };
-    const int status = shell::run_exit_sequence(xenv);
-    return reached_missing_main_window ? kExitIncompleteBuild : status;
+    return shell::run_exit_sequence(xenv);
 }
 
 }  // namespace

@@ -49,7 +49,19 @@ int run_loading_loop(LoadingLoopEnv& env) {
         const int state = values.LOADING_STATE.load();
         if (state == kLoadingDone) {
             if (!later_init_done) {
-                if (env.later_init) env.later_init();
+                if (env.later_init) {
+                    try {
+                        env.later_init();
+                    } catch (...) {
+                        // The main window cannot be completed: end start-up
+                        // as failed, with the reason in the exit message.
+                        const std::string text = dmlog::current_exception_text();
+                        env.logger->error("later_init FAILED: " + text);
+                        if (!values.error_msg_box()) values.set_error_msg_box(text, "Exception");
+                        values.LOADING_STATE.store(kLoadingFailed);
+                        continue;
+                    }
+                }
                 later_init_done = true;
                 env.l_signal->set_loading_window_label("Success Loading");
                 env.logger->info("Success Loading");

@@ -244,6 +244,49 @@ TEST_F(TelegramTest, TestWorkerSendsOneMessagePerRequest) {
               "INFO|Game_Ctrl|in light_func_thread\nINFO|Game_Ctrl|in light_func_thread, detect app closed\n");
 }
 
+// A test message that does not go out ends the count-down and says why.
+TEST_F(TelegramTest, TestWorkerShowsAFailedSend) {
+    struct Case {
+        int status;
+        bool switched_on;
+        std::string token;
+        std::string language;
+        std::string title;
+        std::string text_start;
+        size_t requests;
+    } cases[] = {
+        {400, true, kToken, "zh-TW", "錯誤", "Telegram 測試訊息發送失敗", 1},
+        {500, true, kToken, "en-US", "ERROR", "The Telegram test message could not be sent", 1},
+        {200, false, kToken, "en-US", "ERROR", "Telegram notifications are switched off", 0},
+        {200, true, "", "zh-TW", "錯誤", "未安裝 Telegram bot", 0},
+    };
+    for (const auto& c : cases) {
+        h8test::Capture_Server srv(c.status);
+        enabled = c.switched_on;
+        language = c.language;
+        boxes.clear();
+        run_report::Telegram_Settings s;
+        s.is_telegram_id = [this] { return enabled; };
+        s.telegram_msg_name = [this] { return name_setting; };
+        s.now_language = [this] { return language; };
+        Telegram_Notifier n(srv.base(), c.token, s,
+                            [this](const std::string& t, const std::string& x) { boxes.emplace_back(t, x); });
+        Fake_Test_World w;
+        w.start_flag = true;
+        w.on_sleep = [&] { w.closing = true; };
+        run_report::light_func_thread(n, w.env());
+        EXPECT_EQ(srv.requests().size(), c.requests) << c.status;
+        EXPECT_EQ(w.remaining, 0) << c.status;
+        EXPECT_FALSE(w.start_flag);
+        ASSERT_EQ(boxes.size(), 1u) << c.status;
+        EXPECT_EQ(boxes[0].first, c.title);
+        EXPECT_EQ(boxes[0].second.rfind(c.text_start, 0), 0u) << boxes[0].second;
+        EXPECT_EQ(boxes[0].second.find(kToken), std::string::npos);
+    }
+    enabled = true;
+    h8test::take_log();
+}
+
 TEST_F(TelegramTest, TestWorkerRefusedNameFailureAndShutdown) {
     auto n = make(server.base());
     {  // A refused name: no request, the count-down ends at once.

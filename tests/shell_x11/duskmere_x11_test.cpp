@@ -81,13 +81,21 @@ private:
 // when the test ends.
 class Program {
 public:
-    Program(const fs::path& folder, const std::string& output_name) {
+    // `extra_env` entries (NAME=value) replace the inherited ones.
+    Program(const fs::path& folder, const std::string& output_name, const std::vector<std::string>& extra_env = {}) {
         output_ = folder / output_name;
         std::vector<std::string> env;
+        auto overridden = [&](const std::string& e) {
+            if (e.rfind("QT_QPA_PLATFORM=", 0) == 0) return true;
+            for (const auto& x : extra_env)
+                if (e.rfind(x.substr(0, x.find('=') + 1), 0) == 0) return true;
+            return false;
+        };
         for (char** e = environ; *e; ++e) {
-            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*e);
+            if (!overridden(*e)) env.emplace_back(*e);
         }
         env.emplace_back("QT_QPA_PLATFORM=xcb");
+        for (const auto& x : extra_env) env.push_back(x);
         std::vector<char*> envp;
         for (auto& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);
@@ -180,7 +188,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DuskmereX11Test, TypedAccountNameRunsStartUpToTheHandOver) {
+TEST_F(DuskmereX11Test, TypedAccountNameReachesTheMainWindowAndItsCloseButtonEndsTheProgram) {
     Program prog(dir_.path(), "out_1.txt");
     ASSERT_TRUE(prog.started());
 
@@ -192,28 +200,54 @@ TEST_F(DuskmereX11Test, TypedAccountNameRunsStartUpToTheHandOver) {
     keys.push_back(kVkReturn);
     type_into(windows_titled("Account").at(0), keys);
 
-    // Start-up runs through the worker, the hand-over starts the workers and
-    // the program says at exit that the main window is missing.
-    ASSERT_TRUE(wait_until([&] { return windows_titled("Init check").size() == 1; }, 60.0)) << prog.output();
+    // Start-up runs through the worker and the hand-over; the main window
+    // of instance 1 appears with its fade-in.
+    const std::string title = "Duskmere AUTO - Tarnvellisk - 1";
+    ASSERT_TRUE(wait_until([&] { return windows_titled(title).size() == 1; }, 60.0)) << prog.output();
     EXPECT_TRUE(windows_titled("Account").empty());
-    type_into(windows_titled("Init check").at(0), {kVkReturn});
+    const std::string log_path = (dir_.path() / "app_log_1.log").string();
+    ASSERT_TRUE(wait_until([&] { return read_text(log_path).find("main window shown") != std::string::npos; }, 30.0));
+    const WindowId main_window = windows_titled(title).at(0);
+    const platform::Rect r = p_.windows->client_rect(main_window);
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(r.bottom - r.top, 900);
+
+    // The title bar's close button (rightmost, 28 x 28, inside the 10-pixel
+    // margin and the title bar's right margin) fades the window out and
+    // closes it; the program then ends in order.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the 500 ms fade-in
+    ASSERT_TRUE(p_.windows->bring_to_front(main_window));
+    p_.input->click({r.right - 34, r.top + 35}, platform::MouseButton::Left);
     const std::optional<int> status = prog.wait_exit(30.0);
     ASSERT_TRUE(status.has_value()) << prog.output();
-    EXPECT_EQ(*status, 2) << "a start-up without a main window is no success";
+    EXPECT_EQ(*status, 0) << prog.output();
 
-    const std::string log = read_text(dir_.path() / "app_log_1.log");
-    for (const char* step : {"APP_NAME:", "pre load DONE", "Success Loading", "LOADING_STATE=2",
-                             "worker thread run_model", "worker thread dm_debug_thread",
-                             "main window is not built yet"}) {
+    const std::string log = read_text(log_path);
+    for (const char* step : {"APP_NAME:", "load engine: grellwick loaded from", "Main_UI_Signal connections: 26 + 2",
+                             "pre load DONE", "Success Loading", "LOADING_STATE=2", "worker thread run_model",
+                             "worker thread dm_debug_thread", "main window shown", "press close 準備關閉app",
+                             "trigger closeEvent 準備關閉app", "save cfg file DONE", "event loop returned"}) {
         EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
     }
+    EXPECT_LT(log.find("load engine: grellwick"), log.find("check duplicated")) << log;
     EXPECT_LT(log.find("worker thread run_model"), log.find("worker thread cpu_detect")) << log;
     EXPECT_LT(log.find("worker thread cpu_detect"), log.find("worker thread light_func_thread")) << log;
     EXPECT_LT(log.find("worker thread light_func_thread"), log.find("worker thread dm_thread")) << log;
     EXPECT_LT(log.find("worker thread dm_thread"), log.find("worker thread dm_debug_thread ")) << log;
+    EXPECT_LT(log.find("worker thread dm_debug_thread "), log.find("main window shown")) << log;
     EXPECT_EQ(log.find("thread exception"), std::string::npos) << log;
-    EXPECT_NE(prog.output().find("[Init check] 主視窗尚未建置 (The main window is not built yet.)"), std::string::npos)
-        << prog.output();
+    EXPECT_EQ(prog.output().find("[Init check]"), std::string::npos) << prog.output();
+    // The close saved the settings of instance 1.
+    EXPECT_TRUE(fs::is_regular_file(dir_.path() / "data" / "cfg.json"));
+}
+
+TEST_F(DuskmereX11Test, DisplayThatCannotBeOpenedIsReportedPlainly) {
+    Program prog(dir_.path(), "out_1.txt", {"DISPLAY=:4095"});
+    const std::optional<int> status = prog.wait_exit(30.0);
+    ASSERT_TRUE(status.has_value()) << prog.output();
+    EXPECT_EQ(*status, 1) << prog.output();
+    EXPECT_NE(prog.output().find("No X display could be opened: DISPLAY=:4095"), std::string::npos) << prog.output();
+    EXPECT_FALSE(fs::exists(dir_.path() / "app_log_1.log"));
 }
 
 TEST_F(DuskmereX11Test, SecondCopyAlongsideTakesInstanceTwoAndBothEndOnCancel) {

@@ -1,6 +1,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/linux_system_info.h"
 #include "platform/platform.h"
@@ -9,6 +10,19 @@
 #include "x11_window_system.h"
 
 namespace platform {
+
+bool x11_display_opens(const char* display) {
+    std::string name = display ? display : "";
+    if (name.empty()) {
+        const char* env = std::getenv("DISPLAY");
+        if (!env || !*env) return false;
+        name = env;
+    }
+    Display* dpy = XOpenDisplay(name.c_str());
+    if (!dpy) return false;
+    XCloseDisplay(dpy);
+    return true;
+}
 
 void init_x11_threads() {
     static const Status once = XInitThreads();

@@ -195,7 +195,8 @@ void Variables::run_migrations(const ordered_json& delete_dict) {
     std::optional<std::array<long long, 3>> v = parse_version(ver);
     if (!v)
         throw std::runtime_error("settings file '" + CFG_JSON_FILE + "' has no valid version (three whole numbers)");
-    reset_cfg_data_msg.clear();
+    // The notice that an unusable settings file was kept aside comes first.
+    reset_cfg_data_msg = kept_aside_notice_;
 
     std::vector<std::string> notices;
     for (const auto& m : kMigrations) {
@@ -209,9 +210,9 @@ void Variables::run_migrations(const ordered_json& delete_dict) {
     cfg["version"] = version_;
     cfg_replace(cfg);
     save_cfg();
-    std::string msg;
+    std::string msg = kept_aside_notice_;
     for (size_t i = 0; i < notices.size(); ++i) {
-        if (i) msg += "\n";
+        if (!msg.empty()) msg += "\n";
         msg += notices[i];
     }
     reset_cfg_data_msg = msg;

@@ -167,10 +167,13 @@ void Variables::load_cfg() {
 
     std::string why;
     auto loaded = try_read(why);
+    kept_aside_notice_.clear();
     if (!loaded) {
         std::error_code ec;
         if (fs::is_regular_file(path, ec)) {
             std::string kept = keep_aside(path);
+            kept_aside_notice_ = "設定檔無法讀取, 已另存為 " + kept + " 並改用預設值 (The settings file " + CFG_JSON_FILE +
+                                 " could not be read; it was kept as " + kept + " and the defaults are used.)";
             logger.warning("設定檔無法使用 (" + why + "), 已另存為 " + kept + " 並重建 (settings file " +
                            CFG_JSON_FILE + " unusable, kept as " + kept + ", rebuilt)");
         }

@@ -29,7 +29,10 @@ void Main_UI_Signal::set_label_img_show() { Q_EMIT set_label_img_show_Signal(); 
 void Main_UI_Signal::set_label_img_HP() { Q_EMIT set_label_img_HP_Signal(); }
 void Main_UI_Signal::set_label_cpu_usage(const SignalText& s) { Q_EMIT set_label_cpu_usage_Signal(s.str()); }
 void Main_UI_Signal::set_label_HP(const SignalText& s) { Q_EMIT set_label_HP_Signal(s.str()); }
-void Main_UI_Signal::activate_loading_win() { Q_EMIT activate_loading_win_Signal(); }
+void Main_UI_Signal::activate_loading_win() {
+    if (before_activate_loading_win) before_activate_loading_win();
+    Q_EMIT activate_loading_win_Signal();
+}
 void Main_UI_Signal::set_bg_setting_ui_to_disable() { Q_EMIT set_bg_setting_ui_to_disable_Signal(); }
 void Main_UI_Signal::set_bg_setting_ui_to_start() { Q_EMIT set_bg_setting_ui_to_start_Signal(); }
 void Main_UI_Signal::append_text_to_textEdit_bg_setting(const SignalText& s) {

@@ -23,6 +23,10 @@ struct Platform {
 // one, open_with_shell answers false.
 Platform make_x11_platform(const char* display = nullptr, ShellOpener opener = {});
 
+// True when the X display (nullptr: $DISPLAY) can be opened now. An empty or
+// unset DISPLAY counts as no display.
+bool x11_display_opens(const char* display = nullptr);
+
 // Makes Xlib safe for use from several threads. Call it first in main(),
 // before any other X11 or GUI call; harmless when called again.
 void init_x11_threads();

@@ -446,18 +446,29 @@ void Game_Ctrl::dm_debug_thread() {
                     panel.panel("stop");
                     clock->sleep(0.3);
                     check_running = false;
+                    vars.dm_debug_check_open = false;
                 } else {
                     clock->sleep(0.3);
                 }
                 continue;
             }
             if (!check_running) {
+                // A run holds the plugin link (or is about to): the check
+                // would replace its server and pipe.
+                if (vars.start_flag.load() || vars.init_start_run_model.load() ||
+                    vars.start_flag_dm_init_done.load()) {
+                    logger.info("in dm_debug_thread, refused while a run holds the plugin link");
+                    vars.dm_debug_start_flag = false;
+                    emit_if(panel.sig(), &Main_UI_Signal::set_bg_setting_ui_to_start);
+                    continue;
+                }
                 if (!start_dm_debug_task()) {
                     vars.dm_debug_start_flag = false;
                     emit_if(panel.sig(), &Main_UI_Signal::set_bg_setting_ui_to_start);
                     continue;
                 }
                 check_running = true;
+                vars.dm_debug_check_open = true;
                 logger.info("in dm_debug_thread, Start");
             }
             run_environment_check(*this, panel);

@@ -17,6 +17,7 @@
 
 #include "common/identity.h"
 #include "game_ctrl/detector.h"
+#include "game_ctrl/dm_client.h"
 #include "game_ctrl/digit_reader.h"
 #include "game_ctrl/game_ctrl.h"
 #include "game_ctrl/run_report/report_time.h"
@@ -128,8 +129,11 @@ void Game_Ctrl::run_model() {
                 if (!accepted) {
                     const double span = clock->now() - start_game_time;
                     if (span < kRefusedMinSpan) clock->sleep(kRefusedMinSpan - span);
+                    // The pop-up over a refused start reports it as such.
+                    vars.loading_error_flag = true;
                     vars.loading_close_flag = true;
                     vars.start_flag = false;
+                    release_unstarted_link();
                     clock->sleep(kAfterFailurePause);
                     if (main_ui_signal) {
                         main_ui_signal->set_widget_enable_to_stop();
@@ -139,6 +143,8 @@ void Game_Ctrl::run_model() {
                     vars.loading_close_flag = true;
                     clock->sleep(kAfterStartPause);
                     if (!vars.start_flag.load() || vars.is_exception.load()) {
+                        // Stopped before the run began: no stop step follows.
+                        release_unstarted_link();
                         if (main_ui_signal) {
                             main_ui_signal->set_widget_enable_to_stop();
                             main_ui_signal->set_label_status("Status : Stop");
@@ -183,6 +189,13 @@ void Game_Ctrl::run_model() {
             clock->sleep(kAfterFailurePause);
         }
     }
+}
+
+void Game_Ctrl::release_unstarted_link() {
+    if (!vars.start_flag_dm_init_done.load()) return;
+    logger.info("start cancelled, release dm");
+    if (dm) dm->close();
+    vars.start_flag_dm_init_done = false;
 }
 
 void Game_Ctrl::run_pass() {

@@ -104,9 +104,10 @@ bool Telegram_Notifier::token_configured(const std::string& token) {
     return false;
 }
 
-void Telegram_Notifier::send_msg_to_telegram(const std::string& token, const nlohmann::json& chat_id,
-                                             const std::string& my_str) {
-    if (!settings_.is_telegram_id() || !token_configured(token)) return;
+Send_Result Telegram_Notifier::send_msg_to_telegram(const std::string& token, const nlohmann::json& chat_id,
+                                                    const std::string& my_str) {
+    if (!settings_.is_telegram_id()) return Send_Result::switched_off;
+    if (!token_configured(token)) return Send_Result::no_token;
     const std::string body = message_body(chat_id, my_str);
     const auto sec = secrets(token);
     try {
@@ -114,11 +115,35 @@ void Telegram_Notifier::send_msg_to_telegram(const std::string& token, const nlo
         auto opts = dmnet::Request_Options::with_timeout(kMessageTimeoutS);
         opts.secrets = sec;
         client.post_json(method_url(token, "/sendMessage"), body, opts);
+        return Send_Result::sent;
     } catch (const std::exception& e) {
         logger().error(dmnet::mask_secrets("Error sending message to Telegram: " + std::string(e.what()) +
                                                "\n" + dmlog::current_exception_text(),
                                            sec));
     }
+    return Send_Result::failed;
+}
+
+void Telegram_Notifier::show_test_failure(Send_Result why) {
+    const bool zh = settings_.now_language() == "zh-TW";
+    std::string text;
+    switch (why) {
+        case Send_Result::switched_off:
+            text = zh ? "Telegram 通知已關閉, 測試訊息未發送"
+                      : "Telegram notifications are switched off, the test message was not sent";
+            break;
+        case Send_Result::no_token:
+            text = zh ? "未安裝 Telegram bot (安裝設定缺少 bot token), 測試訊息未發送"
+                      : "No Telegram bot is installed (the installation settings hold no bot token), the test "
+                        "message was not sent";
+            break;
+        default:
+            text = zh ? "Telegram 測試訊息發送失敗, 請檢查 Telegram ID 與網路連線"
+                      : "The Telegram test message could not be sent, please check the Telegram ID and the "
+                        "network connection";
+            break;
+    }
+    if (trigger_QMessageBox_) trigger_QMessageBox_(zh ? "錯誤" : "ERROR", text);
 }
 
 void Telegram_Notifier::send_photo_by_cv2(const std::string& token, const nlohmann::json& chat_id,
@@ -216,8 +241,14 @@ void light_func_thread(Telegram_Notifier& notifier, const Telegram_Test_Env& env
                     env.clear_light_func_start_flag();
                     continue;
                 }
-                notifier.send_msg_to_telegram(notifier.bot_token(), notifier.telegram_id(),
-                                              telegram_test_text(notifier.telegram_msg_name()));
+                const Send_Result r = notifier.send_msg_to_telegram(
+                    notifier.bot_token(), notifier.telegram_id(), telegram_test_text(notifier.telegram_msg_name()));
+                if (r != Send_Result::sent) {
+                    // Shorten the count-down before the box: the button
+                    // comes back while the user reads why.
+                    env.set_telegram_test_remaining_time(0);
+                    notifier.show_test_failure(r);
+                }
             } catch (...) {
                 logger().info("light_func_thread, Exception");
                 logger().error(dmnet::mask_secrets(dmlog::current_exception_text(),

@@ -64,7 +64,7 @@ public:
     // ---- settings (guarded; see cfg_* below)
     nlohmann::ordered_json now_default_cfg;        // set by post_load_cfg
     std::vector<std::string> item_combobox_list;   // set by post_load_cfg
-    std::string reset_cfg_data_msg;                // migration notice, or empty
+    std::string reset_cfg_data_msg;                // migration notice (or the kept-aside notice), or empty
 
     // ---- fixed tables
     std::vector<std::pair<std::string, int>> VK_CODES;   // insertion-ordered
@@ -89,6 +89,10 @@ public:
     std::atomic<bool> start_flag_dm_init_done{false};
     std::atomic<bool> dm_init{false};
     std::atomic<bool> dm_debug_start_flag{false};
+    // True from the moment the background-mode test worker takes up a check
+    // until it has closed it (the panel's Stop waits for the worker's answer
+    // only while this is set).
+    std::atomic<bool> dm_debug_check_open{false};
     std::atomic<bool> dm_bind_start_flag{false};
     SharedValue<std::pair<std::string, WindowHandle>> dm_select_window{{std::string(), -1}};
     SharedValue<std::vector<WindowHandle>> dm_window_hwnd_list;
@@ -107,6 +111,8 @@ public:
     std::atomic<bool> loading_popup_done{false};
     // Answer of the read-from-file question (1 yes, 0 no); -1 until answered.
     std::atomic<int> read_from_file{-1};
+    // How the last information box was closed: "Ok" or "GG" ("" while waiting).
+    SharedValue<std::string> wait_trigger_QMessageBox;
     SharedValue<ImagePtr> img_cv2;
     SharedValue<ImagePtr> img_cv2_HP;
     std::optional<WindowHandle> game_win_hwnd;   // game-loop thread only
@@ -163,6 +169,7 @@ private:
     std::string keep_aside(const std::filesystem::path& file);
     void run_migrations(const nlohmann::ordered_json& delete_dict);
 
+    std::string kept_aside_notice_;  // set by load_cfg when an unusable file was kept aside
     mutable std::mutex cfg_mu_;
     nlohmann::ordered_json cfg_ = nlohmann::ordered_json::object();
     std::string version_;

@@ -14,6 +14,7 @@
 // its field of my_var first, then emit; the slot reads the newest image.
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "signal/signal_text.h"
 
@@ -61,6 +62,11 @@ public:
     void set_bg_setting_bind_ui_to_enable();
 
     static constexpr int kTableSignalCount = 26;
+
+    // Runs on the emitting thread just before activate_loading_win_Signal is
+    // emitted (set once, before any worker starts): the main window marks
+    // there which close requests belong to the pop-up being requested.
+    std::function<void()> before_activate_loading_win;
 
 Q_SIGNALS:
     void trigger_QMessageBox_Signal(const QString& title, const QString& my_str);

@@ -292,6 +292,10 @@ public:
     void load_models();
     // One running pass (the body of run_model's running branch).
     void run_pass();
+    // A start that ends before its run began (refused after binding, or
+    // stopped during or right after the countdown) closes the plugin link it
+    // bound, since no stop step will.
+    void release_unstarted_link();
     // The global fixes of a pass; ContinueLoopException ends the pass.
     void apply_global_fixes(const DataDict& data_dict);
     // Dispatch of a pass on `state` to the routines of the other groups.

@@ -30,6 +30,9 @@ struct Telegram_Settings {
 // Main_UI_Signal.trigger_QMessageBox(title, text).
 using Message_Box_Fn = std::function<void(const std::string& title, const std::string& text)>;
 
+// What became of one text message.
+enum class Send_Result { sent, switched_off, no_token, failed };
+
 class Telegram_Notifier {
 public:
     static constexpr double kMessageTimeoutS = 10.0;
@@ -45,8 +48,13 @@ public:
 
     // POST {"chat_id": ..., "text": ...} to sendMessage (10 s). Failures are
     // logged with the token masked, never raised. Off switch: nothing at all.
-    void send_msg_to_telegram(const std::string& token, const nlohmann::json& chat_id,
-                              const std::string& my_str);
+    // The result says whether the message went out.
+    Send_Result send_msg_to_telegram(const std::string& token, const nlohmann::json& chat_id,
+                                     const std::string& my_str);
+
+    // Tells the user, in a message box, that a test message did not go out
+    // and why (`why` is not `sent`).
+    void show_test_failure(Send_Result why);
 
     // POST multipart chat_id, caption, photo (JPEG q50, in memory) to
     // sendPhoto (15 s). Request failures are logged, never raised; a failure
@@ -113,7 +121,8 @@ struct Telegram_Test_Env {
 
 // Body of the Telegram test worker: polls every 0.3 s, sends one test
 // message per request, returns when the program closes or a thread failed.
-// Nothing escapes it.
+// A test that does not go out ends the button's count-down (remaining time
+// 0) and is shown in a message box, like a refused name. Nothing escapes it.
 void light_func_thread(Telegram_Notifier& notifier, const Telegram_Test_Env& env);
 
 // The test message for `name`.

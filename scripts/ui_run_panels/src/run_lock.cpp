@@ -1,0 +1,29 @@
+#include "ui_run_panels/run_lock.h"
+
+#include <exception>
+
+namespace ui_panels {
+
+namespace {
+
+template <class Enabled>
+void walk(PanelContext& ctx, Enabled enabled) {
+    try {
+        for (const std::string& name : ui_tables::run_locked_widgets())
+            widget<QWidget>(ctx.root, name)->setEnabled(enabled(name));
+    } catch (const std::exception& e) {
+        ctx.logger->exception(e.what());
+    }
+}
+
+}  // namespace
+
+void set_run_locked(PanelContext& ctx, ui_tables::ControlState state) {
+    walk(ctx, [state](const std::string& name) { return ui_tables::run_locked_enabled(state, name); });
+}
+
+void set_all_run_locked(PanelContext& ctx, bool enabled) {
+    walk(ctx, [enabled](const std::string&) { return enabled; });
+}
+
+}  // namespace ui_panels

@@ -1,0 +1,31 @@
+#include "ui_run_panels/version_fetch.h"
+
+#include <exception>
+
+#include "ui_tables/version_log_doc.h"
+
+namespace ui_panels {
+
+VersionDocument fetch_version_document(const dmnet::Http_Client& http, const std::string& url, bool cpu_only,
+                                       double timeout_s) {
+    VersionDocument out;
+    try {
+        dmnet::Request_Options opts = dmnet::Request_Options::with_timeout(timeout_s);
+        opts.raise_for_status = false;
+        const dmnet::Response r = http.get(url, opts);
+        if (r.status != 200) {
+            out.ok = true;
+            out.markdown = ui_tables::version_log_status_error();
+            return out;
+        }
+        const nlohmann::ordered_json manifest = nlohmann::ordered_json::parse(r.body);
+        out.markdown = ui_tables::version_log_markdown(manifest, cpu_only);
+        out.ok = true;
+    } catch (const std::exception& e) {
+        out.ok = false;
+        out.error = e.what();
+    }
+    return out;
+}
+
+}  // namespace ui_panels

@@ -1,0 +1,104 @@
+// The real main window: its second construction step loads the settings file
+// into the widgets, a close saves it back unchanged; the language button and
+// Start reach the panels.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "game_variables/settings_file.h"
+#include "game_variables/static_tables.h"
+#include "main_window_fixture.h"
+#include "shell_fixture.h"
+#include "ui_main/main_window_layout.h"
+
+namespace {
+
+std::string stored_settings() {
+    nlohmann::ordered_json d = static_tables::default_cfg();
+    d["version"] = "2.10.0";
+    d["now_language"] = "en-US";
+    d["hotkey_jump"] = "F13";  // a name the selector does not offer
+    d["telegram_msg_name"] = "Mira";
+    return settings_file::dump(d);
+}
+
+std::string read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(MainWindow, SecondStepLoadsAndACloseSavesTheFileUnchanged) {
+    ui_run_test::app();
+    shelltest::Options o;
+    o.cfg_json = stored_settings();
+    shelltest::ShellFixture f(o);
+    UIFunctions& w = f.completed_window();
+    EXPECT_EQ(w.ui->label_log->text(), "Please open Duskmere game first, then press the start button");
+    EXPECT_EQ(w.ui->comboBox_hotkey_jump->currentText(), "F13");
+    EXPECT_EQ(w.ui->lineEdit_telegram_name->text(), "Mira");
+
+    w.save_ui_to_cfg();
+    EXPECT_EQ(read(f.root / "data" / "cfg.json"), o.cfg_json);
+}
+
+TEST(MainWindow, LanguageButtonAndStartReachThePanels) {
+    ui_run_test::app();
+    shelltest::ShellFixture f;
+    UIFunctions& w = f.completed_window();
+    f.vars().cfg_set("now_language", "zh-TW");
+    w.btn_translate_clicked();
+    EXPECT_EQ(f.vars().cfg_value("now_language"), "en-US");
+    EXPECT_EQ(w.ui->btn_home->text(), "Home");
+    EXPECT_EQ(w.ui->label_escape_HP->text(), "HP threshold 80 % :");  // re-rendered by its handler
+    EXPECT_FALSE(w.ui->btn_translate->isEnabled());
+    ASSERT_NE(w.translate_timer, nullptr);
+    EXPECT_TRUE(w.translate_timer->isActive());
+    w.translate_timer_timeout();
+    EXPECT_TRUE(w.ui->btn_translate->isEnabled());
+
+    w.btn_start_clicked();
+    EXPECT_TRUE(f.vars().start_flag.load());
+    EXPECT_FALSE(w.ui->btn_start->isEnabled());
+    EXPECT_FALSE(w.ui->btn_stop->isEnabled());
+    w.update_widget_enable_to_start();
+    EXPECT_TRUE(w.ui->btn_stop->isEnabled());
+    w.btn_stop_clicked();
+    EXPECT_FALSE(f.vars().start_flag.load());
+    w.update_widget_enable_to_stop();
+    EXPECT_TRUE(w.ui->btn_start->isEnabled());
+    EXPECT_FALSE(w.ui->btn_stop->isEnabled());
+    w.set_label_status("Status : Running");
+    EXPECT_EQ(w.ui->label_status->styleSheet(), "color: #73DF65");
+}
+
+TEST(MainWindow, FarmModeLoadedLastWinsAndSetsTheEscapeMethod) {
+    ui_run_test::app();
+    nlohmann::ordered_json d = static_tables::default_cfg();
+    d["version"] = "2.10.0";
+    d["is_bf_farm"] = true;
+    d["is_quellspire_farm"] = true;
+    d["escape_method"] = 0;
+    d["is_detect_dead"] = false;
+    shelltest::Options o;
+    o.cfg_json = settings_file::dump(d);
+    shelltest::ShellFixture f(o);
+    UIFunctions& w = f.completed_window();
+    EXPECT_FALSE(w.ui->checkBox_bf_farm->isChecked());
+    EXPECT_TRUE(w.ui->checkBox_quellspire_farm->isChecked());
+    EXPECT_EQ(f.vars().cfg_value("is_bf_farm"), false);
+    EXPECT_EQ(w.ui->comboBox_escape_method->currentIndex(), 2);
+    EXPECT_EQ(f.vars().cfg_value("escape_method"), 2);
+    // The resurrection handler is not run at loading: its controls stay enabled.
+    EXPECT_FALSE(w.ui->checkBox_detect_dead->isChecked());
+    EXPECT_TRUE(w.ui->slider_resurrect_limit->isEnabled());
+    EXPECT_TRUE(w.ui->comboBox_resurrect_click_num->isEnabled());
+}
