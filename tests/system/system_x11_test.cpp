@@ -10,6 +10,7 @@
 // (docs/system_run_*.png come from there).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -107,9 +108,6 @@ protected:
         cfg["is_bg_mode"] = false;
         cfg["is_more_debug_info"] = true;
         write_text(data / "cfg.json", cfg.dump(2));
-        write_text(dir_.path() / "game_script.txt",
-                   "# seconds of the game's walks, then HP falls 4 s after combat went on at the point\n"
-                   "walk_seconds 3\nshop_walk_seconds 2\npilot_seconds 1\nhp_drop_after 4\nhp_drop_to 50\n");
     }
 
     std::vector<WindowId> windows_titled(const std::string& title) {
@@ -171,106 +169,168 @@ protected:
         if (!screen.empty()) cv::imwrite((fs::path(shots_) / ("system_run_" + name + ".png")).string(), screen);
     }
 
+    // The stand-in (with `script`), then the program up to its main window:
+    // the account prompt answered, the window list reloaded and the game
+    // window chosen. Settings changes in `cfg_extra` go into the settings file first.
+    void launch(const std::string& script, const nlohmann::ordered_json& cfg_extra) {
+        write_text(dir_.path() / "game_script.txt", script);
+        write_text(dir_.path() / "cover_script.txt", "start_place base\n");
+        nlohmann::ordered_json cfg = nlohmann::ordered_json::parse(read_text(dir_.path() / "data/cfg.json"));
+        for (auto it = cfg_extra.begin(); it != cfg_extra.end(); ++it) cfg[it.key()] = it.value();
+        write_text(dir_.path() / "data/cfg.json", cfg.dump(2));
+
+        game_ = std::make_unique<Program>(
+            std::vector<std::string>{GAME_STANDIN_BIN, "--static-cfg", (dir_.path() / "data/static_cfg.json").string(),
+                                     "--model", (dir_.path() / "data/obj.onnx").string(), "--log", game_log_.string(),
+                                     "--script", (dir_.path() / "game_script.txt").string(), "--x",
+                                     std::to_string(kGameX), "--y", std::to_string(kGameY)},
+            dir_.path(), dir_.path() / "game_out.txt");
+        ASSERT_TRUE(wait_until([&] { return windows_titled(kGameTitle).size() == 1; }, 20.0)) << game_->output();
+        game_window_ = windows_titled(kGameTitle).at(0);
+
+        prog_ = std::make_unique<Program>(std::vector<std::string>{DUSKMERE_BIN}, dir_.path(),
+                                          dir_.path() / "out_1.txt", std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
+        ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) << prog_->output();
+        focus(windows_titled("Account").at(0));
+        std::vector<int> keys;
+        for (char c : std::string("TESTER01")) keys.push_back(c);
+        keys.push_back(kVkReturn);
+        type(keys);
+
+        ASSERT_TRUE(wait_until([&] { return windows_titled(kMainTitle).size() == 1; }, 60.0)) << prog_->output();
+        ASSERT_TRUE(wait_until([&] { return app_log().find("main window shown") != std::string::npos; }, 30.0));
+        main_ = windows_titled(kMainTitle).at(0);
+        rects_ = widget_rects({"btn_reload_window_list", "comboBox_select_window", "btn_start", "btn_stop"});
+        ASSERT_EQ(rects_.size(), 4u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the opening fade
+        shot("1_main_window");
+
+        // The window list: reload, open the selector, the entry after the blank one.
+        click_widget(main_, "btn_reload_window_list");
+        // "Window list reloaded" notice, answered with Return.
+        ASSERT_TRUE(wait_until([&] { return windows_titled("提示").size() == 1; }, 10.0)) << app_log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        shot("2_window_list_reloaded");
+        focus(windows_titled("提示").at(0));
+        type({kVkReturn});
+        ASSERT_TRUE(wait_until([&] { return windows_titled("提示").empty(); }, 10.0));
+        click_widget(main_, "comboBox_select_window");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        type({kVkDown, kVkReturn});
+        // Choosing the window brings the game to the front.
+        ASSERT_TRUE(wait_until([&] { return p_.windows->foreground_window() == game_window_; }, 10.0)) << app_log();
+        shot("3_window_chosen");
+    }
+
+    // Waits until the game log holds `want` in order.
+    void expect_game_events(const std::vector<std::string>& want, double seconds) {
+        ASSERT_TRUE(wait_until([&] { return in_order(log_events(game_log_), want); }, seconds))
+            << in_order(log_events(game_log_), want) << app_log();
+    }
+
+    // Stop, then the title bar's close button (rightmost, inside the
+    // margins): the program ends in order with its settings saved.
+    void stop_and_close() {
+        click_widget(main_, "btn_stop");
+        ASSERT_TRUE(wait_until([&] { return app_log().find("do_stop_task_run_model DONE") != std::string::npos; },
+                               30.0))
+            << app_log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shot("8_stopped");
+        focus(main_);
+        const platform::Rect r = p_.windows->client_rect(main_);
+        click_at({r.right - 34, r.top + 35});
+        const std::optional<int> status = prog_->wait_exit(30.0);
+        ASSERT_TRUE(status.has_value()) << prog_->output();
+        EXPECT_EQ(*status, 0) << prog_->output();
+        const std::string log = app_log();
+        EXPECT_NE(log.find("save cfg file DONE"), std::string::npos) << log;
+        EXPECT_EQ(log.find("thread exception"), std::string::npos) << log;
+        const auto saved = nlohmann::json::parse(read_text(dir_.path() / "data/cfg.json"));
+        EXPECT_EQ(saved.at("bf_farm_area"), 17);
+        EXPECT_EQ(saved.at("item_dict").at("Base"), "2");
+    }
+
+    std::string app_log() const { return read_text(dir_.path() / "app_log_1.log"); }
+
     platform::Platform p_;
     WorkFolder dir_{"dm_system_x11_", {"obj.onnx", "static_cfg.json", "dm_server"}};
+    fs::path game_log_ = dir_.path() / "game_input.log";
+    std::unique_ptr<Program> game_, prog_;
+    WindowId game_window_ = platform::kNoWindow, main_ = platform::kNoWindow;
     std::map<std::string, platform::Rect> rects_;
     std::string shots_;
 };
 
 }  // namespace
 
+// Foreground mode: the whole farming cycle with an escape and a shop trip.
 TEST_F(SystemX11Test, BattlefieldRunTeleportsWalksFightsEscapesOnLowHpRestocksAndStopsCleanly) {
-    const fs::path game_log = dir_.path() / "game_input.log";
-    Program game({GAME_STANDIN_BIN, "--static-cfg", (dir_.path() / "data/static_cfg.json").string(), "--model",
-                  (dir_.path() / "data/obj.onnx").string(), "--log", game_log.string(), "--script",
-                  (dir_.path() / "game_script.txt").string(), "--x", std::to_string(kGameX), "--y",
-                  std::to_string(kGameY)},
-                 dir_.path(), dir_.path() / "game_out.txt");
-    ASSERT_TRUE(wait_until([&] { return windows_titled(kGameTitle).size() == 1; }, 20.0)) << game.output();
-    const WindowId game_window = windows_titled(kGameTitle).at(0);
+    launch("# seconds of the game's walks, then HP falls 4 s after combat went on at the point\n"
+           "walk_seconds 3\nshop_walk_seconds 2\npilot_seconds 1\nhp_drop_after 4\nhp_drop_to 50\n",
+           {{"is_bg_mode", false}});
+    if (HasFatalFailure()) return;
 
-    Program prog({DUSKMERE_BIN}, dir_.path(), dir_.path() / "out_1.txt", {"QT_QPA_PLATFORM=xcb"});
-    ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) << prog.output();
-    focus(windows_titled("Account").at(0));
-    std::vector<int> keys;
-    for (char c : std::string("TESTER01")) keys.push_back(c);
-    keys.push_back(kVkReturn);
-    type(keys);
-
-    ASSERT_TRUE(wait_until([&] { return windows_titled(kMainTitle).size() == 1; }, 60.0)) << prog.output();
-    const fs::path app_log = dir_.path() / "app_log_1.log";
-    ASSERT_TRUE(wait_until([&] { return read_text(app_log).find("main window shown") != std::string::npos; }, 30.0));
-    const WindowId main = windows_titled(kMainTitle).at(0);
-    rects_ = widget_rects({"btn_reload_window_list", "comboBox_select_window", "btn_start", "btn_stop"});
-    ASSERT_EQ(rects_.size(), 4u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the opening fade
-    shot("1_main_window");
-
-    // The window list: reload, open the selector, the entry after the blank one.
-    click_widget(main, "btn_reload_window_list");
-    // "Window list reloaded" notice, answered with Return.
-    ASSERT_TRUE(wait_until([&] { return windows_titled("提示").size() == 1; }, 10.0)) << read_text(app_log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    shot("2_window_list_reloaded");
-    focus(windows_titled("提示").at(0));
-    type({kVkReturn});
-    ASSERT_TRUE(wait_until([&] { return windows_titled("提示").empty(); }, 10.0));
-    click_widget(main, "comboBox_select_window");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    type({kVkDown, kVkReturn});
-    // Choosing the window brings the game to the front.
-    ASSERT_TRUE(wait_until([&] { return p_.windows->foreground_window() == game_window; }, 10.0))
-        << read_text(app_log);
-    shot("3_window_chosen");
-
-    click_widget(main, "btn_start");
+    click_widget(main_, "btn_start");
     // Back to the game, as a user does after pressing Start.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    focus(game_window);
-    const std::vector<std::string> first_leg = {"game map opened", "game bookmark teleport row 1", "game move order",
-                                                "game arrived at farming point", "game automatic combat on"};
-    ASSERT_TRUE(wait_until([&] { return in_order(log_events(game_log), first_leg); }, 120.0))
-        << in_order(log_events(game_log), first_leg) << read_text(app_log);
+    focus(game_window_);
+    expect_game_events({"game map opened", "game bookmark teleport row 1", "game move order",
+                        "game arrived at farming point", "game automatic combat on"},
+                       120.0);
+    if (HasFatalFailure()) return;
     shot("4_farming");
-    const std::vector<std::string> escape = {"game HP falls under attack", "game return scroll to base",
-                                             "game walking to the shop", "game reached the shop",
-                                             "game bought supplies"};
-    ASSERT_TRUE(wait_until([&] { return in_order(log_events(game_log), escape); }, 120.0))
-        << in_order(log_events(game_log), escape) << read_text(app_log);
+    expect_game_events({"game HP falls under attack", "game return scroll to base"}, 60.0);
+    if (HasFatalFailure()) return;
+    shot("5_escaped_to_base");
+    expect_game_events({"game return scroll to base", "game walking to the shop", "game reached the shop",
+                        "game bought supplies"},
+                       120.0);
+    if (HasFatalFailure()) return;
     shot("6_restocked");
-    const std::vector<std::string> back = {"game bought supplies", "game menu: battlefield", "game entered battlefield",
-                                           "game bookmark teleport row 1", "game arrived at farming point",
-                                           "game automatic combat on"};
-    ASSERT_TRUE(wait_until([&] { return in_order(log_events(game_log), back); }, 120.0))
-        << in_order(log_events(game_log), back) << read_text(app_log);
+    expect_game_events({"game bought supplies", "game menu: battlefield", "game entered battlefield",
+                        "game bookmark teleport row 1", "game arrived at farming point", "game automatic combat on"},
+                       120.0);
+    if (HasFatalFailure()) return;
     shot("7_farming_again");
 
-    click_widget(main, "btn_stop");
-    ASSERT_TRUE(wait_until([&] { return read_text(app_log).find("Pressed Stop button") != std::string::npos; }, 30.0))
-        << read_text(app_log);
-    shot("8_stopped");
-
-    // The whole game log: every key of the run reached the game window.
-    const auto events = log_events(game_log);
+    stop_and_close();
+    // The whole game log: the keys of the run reached the game window.
+    const auto events = log_events(game_log_);
     EXPECT_TRUE(in_order(events, {"ready", "key 77", "game map opened", "game bookmark teleport row 1",
                                   "game automatic combat on", "key 50", "game return scroll to base",
                                   "game bought supplies", "game automatic combat on"}));
-    // Automatic combat was switched on once per arrival and never off.
+    // Automatic combat went on once per arrival and never off; one purchase.
     EXPECT_EQ(std::count(events.begin(), events.end(), "game automatic combat on"), 2);
     EXPECT_EQ(std::count(events.begin(), events.end(), "game automatic combat off"), 0);
     EXPECT_EQ(std::count(events.begin(), events.end(), "game bought supplies"), 1);
+}
 
-    // The title bar's close button (rightmost, inside the margins) ends the program in order.
-    focus(main);
-    const platform::Rect r = p_.windows->client_rect(main);
-    click_at({r.right - 34, r.top + 35});
-    const std::optional<int> status = prog.wait_exit(30.0);
-    ASSERT_TRUE(status.has_value()) << prog.output();
-    EXPECT_EQ(*status, 0) << prog.output();
-    const std::string log = read_text(app_log);
-    EXPECT_NE(log.find("save cfg file DONE"), std::string::npos) << log;
-    EXPECT_EQ(log.find("thread exception"), std::string::npos) << log;
-    const auto saved = nlohmann::json::parse(read_text(dir_.path() / "data/cfg.json"));
-    EXPECT_EQ(saved.at("bf_farm_area"), 17);
-    EXPECT_EQ(saved.at("item_dict").at("Base"), "2");
+// Background mode: capture and input go through the plugin server stand-in
+// (the window's own pixmap, events sent to the window itself) while another
+// window, showing a different scene, covers the game window completely.
+TEST_F(SystemX11Test, BackgroundRunFarmsThroughThePluginServerWithTheGameWindowCovered) {
+    launch("walk_seconds 3\n", {{"is_bg_mode", true}});
+    if (HasFatalFailure()) return;
+    const fs::path cover_log = dir_.path() / "cover_input.log";
+    Program cover({GAME_STANDIN_BIN, "--static-cfg", (dir_.path() / "data/static_cfg.json").string(), "--model",
+                   (dir_.path() / "data/obj.onnx").string(), "--log", cover_log.string(), "--title", "Cover",
+                   "--script", (dir_.path() / "cover_script.txt").string(), "--x", std::to_string(kGameX), "--y",
+                   std::to_string(kGameY)},
+                  dir_.path(), dir_.path() / "cover_out.txt");
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Cover").size() == 1; }, 20.0)) << cover.output();
+    focus(windows_titled("Cover").at(0));
+
+    click_widget(main_, "btn_start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    focus(windows_titled("Cover").at(0));
+    expect_game_events({"game map opened", "game bookmark teleport row 1", "game move order",
+                        "game arrived at farming point", "game automatic combat on"},
+                       150.0);
+    if (HasFatalFailure()) return;
+    shot("bg_farming");
+    stop_and_close();
+    // Nothing of the run reached the covering window.
+    for (const auto& e : log_events(cover_log))
+        EXPECT_TRUE(e.rfind("key", 0) != 0 && e.rfind("click", 0) != 0) << e;
 }
