@@ -219,8 +219,19 @@ TEST(CaptureBackground, StopReasons) {
         // ending the program.
         {"raw of the wrong length", 0, [](BgRun& r) { r.server->push_frame_reply(std::string(1000, '\0')); },
          "Screenshot(new_grab) failed, wrong frame length: 1000"},
+        // The raw pipe error goes to the log, not to the user.
         {"link broken", 0, [](BgRun& r) { r.server->push_hangup(); },
-         "Screenshot(new_grab) failed, the link to the plugin server was lost: ", true},
+         "Screenshot(new_grab) failed, the link to the plugin server was lost"},
+        // Bytes of another picture format never reach a general decoder.
+        {"bmp of another format", 1,
+         [](BgRun& r) {
+             std::string dicom(132, '\0');
+             dicom.replace(128, 4, "DICM");
+             r.server->push_frame_reply(dicom);
+         },
+         "Screenshot(grab_from_bmp) decode failed"},
+        {"bmp larger than the window", 1, [](BgRun& r) { r.server->push_frame_reply(bmp_bytes(gradient_frame(1281, 720))); },
+         "Screenshot(grab_from_bmp) decode failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -165,6 +166,46 @@ TEST(RunModel, ExceptionsAreToldApartByTypeNotText) {
     EXPECT_EQ(L.passes, 3);
     EXPECT_TRUE(L.h.vars().is_exception.load());
     EXPECT_TRUE(L.h.vars().init_start_run_model.load());
+}
+
+TEST(RunModel, BrokenLinkUnderABackgroundKeyOrClickStopsTheRunNotTheProgram) {
+    struct Case {
+        const char* name;
+        std::function<void(Game_Ctrl&)> act;
+    };
+    const std::vector<Case> cases = {
+        {"key press", [](Game_Ctrl& g) { g.press_esc(); }},
+        {"click", [](Game_Ctrl& g) { g.mouse_click_left({100, 100}, 0.0, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loop L;
+        L.h.set_bg_mode(true);
+        L.h.set_cfg("bg_grab_mode", 0);
+        auto& server = L.h.start_plugin_server();
+        L.h.push_frame(L.h.blank_frame());
+        L.h.vars().start_flag = true;
+        L.g.routine_hooks["HP_low_click_num_func"] = [&](DataDict*) {
+            ++L.passes;
+            server.push_hangup();  // the server dies under the next request
+            c.act(L.g);
+            return true;
+        };
+        // The main window lowers the run request when it gets the stop.
+        L.h.clock().set_on_sleep([&](double s) {
+            if (!L.h.signals().of("stop_signal").empty()) L.h.vars().start_flag = false;
+            if (s == 0.3 && L.h.vars().do_stop_task_run_model.load()) L.h.vars().on_closing_flag = true;
+        });
+        L.g.run_model();
+
+        EXPECT_EQ(L.passes, 1);
+        EXPECT_FALSE(L.h.vars().is_exception.load());
+        const auto stops = L.h.signals().of("stop_signal");
+        ASSERT_GE(stops.size(), 1u);
+        EXPECT_EQ(stops[0].args, (std::vector<std::string>{"The link to the plugin server was lost, stop running",
+                                                           "The link to the plugin server was lost, stop running"}));
+        EXPECT_FALSE(L.g.dm->connected());
+    }
 }
 
 TEST(RunModel, SpeedTestOnlyWhileIdle) {

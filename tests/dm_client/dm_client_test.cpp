@@ -155,8 +155,98 @@ TEST(DmWireFormat, FrameDecoding) {
     EXPECT_FALSE(dm_plugin::raw_frame_to_bgr(raw.substr(4), 1280, 720));
     EXPECT_FALSE(dm_plugin::raw_frame_to_bgr(raw, 1280, 719));
 
-    EXPECT_FALSE(dm_plugin::decode_bmp_frame(""));
-    EXPECT_FALSE(dm_plugin::decode_bmp_frame("BM this is no bitmap"));
+}
+
+// A BMP of `w` x `h` (negative: top-down) with `bpp` bits per pixel; pixel
+// (x, y) is (x, y, 7) in B, G, R.
+std::string make_bmp(int w, int h, int bpp, std::uint32_t compression = 0) {
+    auto u32 = [](std::string& s, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [](std::string& s, std::uint16_t v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+    };
+    const int rows = h < 0 ? -h : h;
+    const std::size_t stride = ((static_cast<std::size_t>(w) * bpp + 31) / 32) * 4;
+    const std::uint32_t extra = compression == 3 ? 12 : 0;
+    std::string b = "BM";
+    u32(b, static_cast<std::uint32_t>(54 + extra + stride * rows));
+    u32(b, 0);
+    u32(b, 54 + extra);
+    u32(b, 40);
+    u32(b, static_cast<std::uint32_t>(w));
+    u32(b, static_cast<std::uint32_t>(h));
+    u16(b, 1);
+    u16(b, static_cast<std::uint16_t>(bpp));
+    u32(b, compression);
+    for (int i = 0; i < 5; ++i) u32(b, 0);
+    if (compression == 3) {
+        u32(b, 0xFF0000);
+        u32(b, 0xFF00);
+        u32(b, 0xFF);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const int y = h < 0 ? r : rows - 1 - r;
+        std::string row;
+        for (int x = 0; x < w; ++x) {
+            row += static_cast<char>(x);
+            row += static_cast<char>(y);
+            row += '\x07';
+            if (bpp == 32) row += '\xff';
+        }
+        row.resize(stride, '\0');
+        b += row;
+    }
+    return b;
+}
+
+TEST(DmWireFormat, BmpFramesAreCheckedBeforeDecoding) {
+    for (const auto& [w, h, bpp, comp] : std::vector<std::tuple<int, int, int, std::uint32_t>>{
+             {4, 3, 24, 0}, {5, -3, 24, 0}, {3, 2, 32, 0}, {2, 2, 32, 3}}) {
+        const auto img = dm_plugin::decode_bmp_frame(make_bmp(w, h, bpp, comp), 8, 8);
+        ASSERT_TRUE(img) << w << "x" << h << "x" << bpp;
+        ASSERT_EQ(img->size(), cv::Size(w, std::abs(h)));
+        ASSERT_EQ(img->type(), CV_8UC3);
+        for (int y = 0; y < img->rows; ++y)
+            for (int x = 0; x < img->cols; ++x) EXPECT_EQ(img->at<cv::Vec3b>(y, x), cv::Vec3b(x, y, 7));
+    }
+
+    // 132 bytes with another format's signature (the kind that once reached a
+    // general decoder), and bitmaps that lie about themselves.
+    std::string dicom(132, '\0');
+    dicom.replace(128, 4, "DICM");
+    std::string truncated = make_bmp(4, 3, 24);
+    truncated.resize(truncated.size() - 1);
+    std::string offset_past_end = make_bmp(4, 3, 24);
+    offset_past_end[10] = '\xff', offset_past_end[11] = '\xff';
+    std::string header_size = make_bmp(4, 3, 24);
+    header_size[14] = 12;  // an OS/2 header
+    std::string planes = make_bmp(4, 3, 24);
+    planes[26] = 2;
+    std::string int_min_height = make_bmp(4, 3, 24);
+    int_min_height.replace(22, 4, std::string("\x00\x00\x00\x80", 4));
+    std::string bad_masks = make_bmp(2, 2, 32, 3);
+    bad_masks[54] = 1;
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"empty", ""},
+        {"no bitmap", "BM this is no bitmap"},
+        {"other format", dicom},
+        {"truncated rows", truncated},
+        {"pixel offset past the end", offset_past_end},
+        {"short header", header_size},
+        {"two planes", planes},
+        {"8 bits", make_bmp(4, 3, 8)},
+        {"run-length", make_bmp(4, 3, 24, 1)},
+        {"too wide", make_bmp(9, 3, 24)},
+        {"too tall", make_bmp(4, -9, 24)},
+        {"zero width", make_bmp(0, 3, 24)},
+        {"height INT_MIN", int_min_height},
+        {"odd masks", bad_masks},
+    };
+    for (const auto& [name, bytes] : refused) EXPECT_FALSE(dm_plugin::decode_bmp_frame(bytes, 8, 8)) << name;
+    // A full-size frame passes the default bound.
+    EXPECT_TRUE(dm_plugin::decode_bmp_frame(make_bmp(1280, 720, 24)));
 }
 
 // ---------------------------------------------------------------- commands
@@ -279,7 +369,7 @@ TEST_F(DmClientTest, FullRawFrameAndBmpThroughThePipe) {
     server.push_frame(1, std::string(bmp.begin(), bmp.end()));
     g = client->grab_from_bmp(0, 0, 4, 3);
     ASSERT_TRUE(g.success);
-    auto img = dm_plugin::decode_bmp_frame(g.payload);
+    auto img = dm_plugin::decode_bmp_frame(g.payload, 4, 3);
     ASSERT_TRUE(img);
     EXPECT_EQ(cv::norm(*img, src, cv::NORM_INF), 0.0);
 
@@ -371,7 +461,7 @@ TEST_F(DmClientTest, SplitRepliesAreReassembled) {
     EXPECT_EQ(client->bind(5), big);
 }
 
-TEST_F(DmClientTest, BadPayloadsRaiseAndKeepTheLink) {
+TEST_F(DmClientTest, BadMagicBreaksTheLink) {
     connect();
     FakeAction bad_magic;
     bad_magic.bytes = std::string("DMIX\x02\x02\x00\x00\x00{}", 11);
@@ -382,18 +472,61 @@ TEST_F(DmClientTest, BadPayloadsRaiseAndKeepTheLink) {
     } catch (const ProtocolError& e) {
         EXPECT_STREQ(e.what(), "bad magic");
     }
-    EXPECT_TRUE(client->connected());
+    // Out of step: later requests are not sent on the old pipe; a new
+    // connect brings the link back.
+    EXPECT_FALSE(client->connected());
+    const auto before = server.requests().size();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(client->key_press(1), kNotConnected);
+    EXPECT_EQ(server.requests().size(), before);
+    connect();
+    EXPECT_EQ(client->left_click(), kOk);
+}
 
-    DM_Client fresh(config(server.id()));
-    ASSERT_TRUE(fresh.connect(false));
-    server.push_frame(2, "");
-    EXPECT_THROW(fresh.bind(1), nlohmann::json::parse_error);
-    server.push_frame(2, "{\"ok\": \"\xff\"}");
-    EXPECT_THROW(fresh.bind(1), dm_plugin::Utf8DecodeError);
-    server.push_frame(2, "{\"ok\": ");
-    EXPECT_THROW(fresh.key_down(1), nlohmann::json::parse_error);
-    EXPECT_TRUE(fresh.connected());
-    EXPECT_EQ(fresh.left_click(), kOk);
+TEST_F(DmClientTest, BadPayloadsRaiseAndKeepTheLink) {
+    connect();
+    struct Case {
+        std::string payload;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {"", "does not parse"},
+        {"{\"ok\": \"\xff\"}", "'utf-8' codec can't decode byte 0xff"},
+        {"{\"ok\": ", "does not parse"},
+        // About 200 KB of nesting: refused before anything walks it.
+        {std::string(100000, '[') + std::string(100000, ']'), "nests deeper than 64 levels"},
+        {"{\"a\": " + std::string(65, '[') + std::string(65, ']') + "}", "nests deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        server.push_frame(2, c.payload);
+        try {
+            client->bind(1);
+            ADD_FAILURE() << c.what;
+        } catch (const ProtocolError& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.what));
+        }
+        EXPECT_TRUE(client->connected()) << c.what;
+    }
+    // Brackets inside strings do not count; 64 levels are fine.
+    const std::string deep_ok = std::string(63, '[') + std::string(63, ']');
+    server.push_frame(2, "{\"ok\": true, \"s\": \"[[[[\\\"[[\", \"d\": " + deep_ok + "}");
+    EXPECT_EQ(client->bind(1).value("ok", false), true);
+    EXPECT_EQ(client->left_click(), kOk);
+}
+
+TEST_F(DmClientTest, ServerGoneWhileIdleBreaksTheLinkOnTheNextRequest) {
+    connect();
+    FakeAction last = FakePluginServer::json(kOk);
+    last.close_after = true;
+    server.push(last);
+    EXPECT_EQ(client->bind(1), kOk);
+    try {
+        client->key_press(1);
+        ADD_FAILURE();
+    } catch (const ConnectionError& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith(who() + "pipe broken"));
+    }
+    EXPECT_FALSE(client->connected());
+    EXPECT_EQ(client->key_press(1), kNotConnected);
 }
 
 TEST_F(DmClientTest, PipeEndingMidPayloadBreaksTheLink) {
@@ -439,10 +572,23 @@ TEST_F(DmClientTest, ReplyThatNeverComesTimesOut) {
         c.bind(1);
         ADD_FAILURE();
     } catch (const ConnectionError& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("timed out"));
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("timed out (0 of 9 bytes received)"));
     }
     EXPECT_FALSE(c.connected());
     EXPECT_EQ(c.bind(1), kNotConnected);
+
+    // Part of the payload came: the message says how much.
+    ASSERT_TRUE(c.connect(false));
+    FakeAction partial;
+    partial.bytes = dm_plugin::encode_reply_frame(2, std::string(100, ' ')).substr(0, 9 + 10);
+    server.push(partial);
+    try {
+        c.bind(1);
+        ADD_FAILURE();
+    } catch (const ConnectionError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("timed out (10 of 100 bytes received)"));
+    }
+    EXPECT_FALSE(c.connected());
 }
 
 TEST_F(DmClientTest, InterruptWakesAWaitingReader) {
@@ -462,8 +608,8 @@ TEST_F(DmClientTest, InterruptWakesAWaitingReader) {
     ASSERT_TRUE(server.wait_requests(1));
     c.interrupt();
     t.join();
-    EXPECT_EQ(error, who() + "pipe read returned empty data");
-    EXPECT_TRUE(c.connected());
+    EXPECT_EQ(error, who() + "pipe read returned empty data (0 of 9 bytes received)");
+    EXPECT_FALSE(c.connected());  // the pipe is shut: a new connect is needed
 }
 
 // ---------------------------------------------------------------- connect and close
@@ -501,6 +647,45 @@ TEST_F(DmClientTest, ConnectGivesUpOrRetriesByItsFlag) {
     start_flag = false;
     debug_flag = false;
     EXPECT_TRUE(client->connect(false));
+}
+
+TEST_F(DmClientTest, ConnectStopsForADeadServerOrPastItsBound) {
+    const std::string absent = server.id() + "x";
+    debug_flag = true;
+
+    // The server process has ended: no waiting at all.
+    auto dead = platform::ProcessLauncher::start({"/bin/true", {}, ""});
+    ASSERT_TRUE(dead->wait_for(5s));
+    DM_Client c(config(absent));
+    c.set_server_process(dead);
+    try {
+        c.connect(true);
+        ADD_FAILURE();
+    } catch (const dm_plugin::ConnectFailedError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("the plugin server process has ended"));
+    }
+    EXPECT_TRUE(sleeps.empty());
+
+    // A live server that never opens its pipe: bounded by the pauses taken.
+    LiveProcess live;
+    c.set_server_process(live.p);
+    try {
+        c.connect(true, 2.0);
+        ADD_FAILURE();
+    } catch (const dm_plugin::ConnectFailedError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("did not open its pipe within 2 s"));
+    }
+    EXPECT_EQ(sleeps, (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
+    EXPECT_FALSE(c.connected());
+}
+
+TEST_F(DmClientTest, SetpathOfAPathThatIsNotUtf8IsRefusedUnsent) {
+    connect();
+    const Json r = client->setpath("/opt/du\xffskmere/data/DM");
+    EXPECT_EQ(r.value("ok", true), false);
+    EXPECT_THAT(r.value("error", ""), ::testing::HasSubstr("not valid UTF-8"));
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(client->connected());
 }
 
 TEST_F(DmClientTest, CloseLogsAndIsIdempotent) {

@@ -1,5 +1,7 @@
 // The stand-in plugin server on the fake desktop, driven through the client.
+#include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -86,22 +88,126 @@ TEST(StandInServer, BindGrabAndInputOnTheFakeDesktop) {
     ASSERT_TRUE(bmp);
     EXPECT_EQ(bmp->size(), cv::Size(40, 30));
 
+    // Background input: every event goes to the bound window at client
+    // points; the user's pointer never moves.
+    fake.desktop->set_cursor(platform::Point{500, 400});
     fake.desktop->clear_events();
     EXPECT_EQ(ca->key_press(65)["ok"], true);
     EXPECT_EQ(ca->move_to(10.7, 20)["ok"], true);
+    EXPECT_EQ(ca->left_click()["ok"], true);
     EXPECT_EQ(ca->wheel_down()["ok"], true);
     const auto ev = fake.desktop->events();
-    ASSERT_EQ(ev.size(), 4u);
-    EXPECT_EQ(ev[0].kind, InputEvent::Kind::KeyDown);
-    EXPECT_EQ(ev[0].window, win);
-    EXPECT_EQ(ev[0].vk_code, 65);
-    EXPECT_EQ(ev[1].kind, InputEvent::Kind::KeyUp);
-    EXPECT_EQ(ev[2].kind, InputEvent::Kind::MoveTo);
-    EXPECT_EQ(ev[2].to, (platform::Point{110, 70}));
-    EXPECT_EQ(ev[3].kind, InputEvent::Kind::Wheel);
-    EXPECT_EQ(ev[3].amount, -1);
+    ASSERT_EQ(ev.size(), 6u);
+    using K = InputEvent::Kind;
+    const std::vector<std::tuple<K, int, platform::Point>> want = {
+        {K::KeyDown, 65, {0, 0}},    {K::KeyUp, 65, {0, 0}},      {K::MoveTo, 0, {10, 20}},
+        {K::ButtonDown, 0, {10, 20}}, {K::ButtonUp, 0, {10, 20}}, {K::Wheel, 0, {10, 20}}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_TRUE(ev[i].to_window) << i;
+        EXPECT_EQ(ev[i].window, win) << i;
+        EXPECT_EQ(ev[i].kind, std::get<0>(want[i])) << i;
+        EXPECT_EQ(ev[i].vk_code, std::get<1>(want[i])) << i;
+        EXPECT_EQ(ev[i].to, std::get<2>(want[i])) << i;
+    }
+    EXPECT_EQ(ev[5].amount, -1);
+    EXPECT_EQ(fake.desktop->cursor_pos(), (platform::Point{500, 400}));
 
     EXPECT_EQ(ca->quit_server()["ok"], true);
+}
+
+TEST(StandInServer, NumbersOutOfRangeAreRefused) {
+    dmtest::TempDir dir;
+    auto fake = platform::make_fake_platform();
+    const platform::WindowId win = fake.desktop->add_window("Duskmere", "game", {100, 50, 140, 80});
+    fake.desktop->set_frame_source([](const platform::Rect& r) { return cv::Mat(r.height(), r.width(), CV_8UC3); });
+    dm_server::PluginServer server(fake.platform, platform::ensure_private_pipe_dir(dir.path()));
+    auto reply = [&](const std::string& line) {
+        const std::string frame = server.handle_line(line);
+        return Json::parse(frame.substr(9));
+    };
+    ASSERT_EQ(reply(R"({"cmd": "bind", "hwnd": )" + std::to_string(win) + "}"), (Json{{"ok", true}}));
+    fake.desktop->clear_events();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"cmd": "moveto", "x": 2147483600, "y": 1})", "x is out of range"},
+        {R"({"cmd": "moveto", "x": 1e300, "y": 1})", "x is out of range"},
+        {R"({"cmd": "moveto", "x": 1, "y": -1e300})", "y is out of range"},
+        {R"({"cmd": "moveto", "x": "1", "y": 1})", "x is not a number"},
+        {R"({"cmd": "moveto", "y": 1})", "missing x"},
+        {R"({"cmd": "drag_from_A_to_B", "start_x": 1, "start_y": 1, "end_x": 1e19, "end_y": 1})", "end_x is out of range"},
+        {R"({"cmd": "new_grab", "x": 2147483600, "w": 10})", "x is out of range"},
+        {R"({"cmd": "new_grab", "x": 30, "w": 2147483600})", "w is out of range"},
+        {R"({"cmd": "new_grab", "x": 30, "w": 20})", "region is not inside the window"},
+        {R"({"cmd": "new_grab", "x": -1, "w": 5})", "region is not inside the window"},
+        {R"({"cmd": "keypress", "vk_code": 300})", "vk_code is out of range"},
+        {R"({"cmd": "keypress", "vk_code": -1})", "vk_code is out of range"},
+        {R"({"cmd": "keypress", "vk_code": 18446744073709551615})", "vk_code is out of range"},
+        {R"({"cmd": "keypress", "vk_code": 65.5})", "vk_code is not a whole number"},
+        {R"({"cmd": "bind", "hwnd": 1e300})", "invalid window"},
+        {R"({"cmd": "bind", "hwnd": -5})", "invalid window"},
+        {R"({"cmd": "is_bind", "hwnd": 1099511627776})", "invalid window"},
+        {R"({"cmd": 5})", "unknown command: "},
+    };
+    for (const auto& [line, error] : cases) EXPECT_EQ(reply(line), (Json{{"ok", false}, {"error", error}})) << line;
+    EXPECT_TRUE(fake.desktop->events().empty());
+    EXPECT_EQ(server.handle_line(R"({"cmd": "new_grab", "x": 30, "w": 10, "h": 1})")[4], '\x01');  // a frame
+}
+
+TEST(StandInServer, BindLocksLeaveNoFilesBehind) {
+    dmtest::TempDir dir;
+    auto fake = platform::make_fake_platform();
+    const platform::WindowId win = fake.desktop->add_window("Duskmere", "game", {0, 0, 10, 10});
+    const std::string locks = platform::ensure_private_pipe_dir(dir.path());
+    auto lock_files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(locks))
+            if (e.path().extension() == ".lock") names.push_back(e.path().filename().string());
+        return names;
+    };
+    const std::string bind = R"({"cmd": "bind", "hwnd": )" + std::to_string(win) + "}";
+    const std::string is_bind = R"({"cmd": "is_bind", "hwnd": )" + std::to_string(win) + "}";
+    {
+        dm_server::PluginServer a(fake.platform, locks), b(fake.platform, locks);
+        EXPECT_EQ(Json::parse(b.handle_line(is_bind).substr(9))["is_bind"], 0);
+        EXPECT_TRUE(lock_files().empty());  // the probe removed what it made
+        a.handle_line(bind);
+        EXPECT_EQ(lock_files(), std::vector<std::string>{"bound-" + std::to_string(win) + ".lock"});
+        EXPECT_EQ(Json::parse(b.handle_line(bind).substr(9))["error"], "already bound");
+    }
+    EXPECT_TRUE(lock_files().empty());  // gone with the server that held it
+
+    // A window bound, released and bound again by another server.
+    auto a = std::make_unique<dm_server::PluginServer>(fake.platform, locks);
+    dm_server::PluginServer b(fake.platform, locks);
+    a->handle_line(bind);
+    a = std::make_unique<dm_server::PluginServer>(fake.platform, locks);
+    EXPECT_EQ(Json::parse(b.handle_line(bind).substr(9)), (Json{{"ok", true}}));
+    EXPECT_EQ(Json::parse(a->handle_line(bind).substr(9))["error"], "already bound");
+}
+
+TEST(StandInServer, IdleServerExitsAndStalledClientIsDropped) {
+    dmtest::TempDir dir;
+    auto fake = platform::make_fake_platform();
+    dm_server::ServeLimits limits;
+    EXPECT_EQ(limits.accept_wait, std::chrono::seconds(60));  // the server's own defaults
+    EXPECT_EQ(limits.read_wait, std::chrono::seconds(60));
+    limits.accept_wait = 150ms;
+    limits.read_wait = 150ms;
+
+    // No client at all: the server ends and leaves no socket behind.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(dm_server::run_plugin_server("idle", false, fake.platform, limits, dir.path()), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    EXPECT_FALSE(std::filesystem::exists(platform::pipe_socket_path("dm_helper_pipe_idle", dir.path())));
+
+    // Half a request line, then silence: the client is dropped.
+    int rc = -1;
+    std::thread srv([&] { rc = dm_server::run_plugin_server("stall", false, fake.platform, limits, dir.path()); });
+    platform::PipeTransport c;
+    c.connect("dm_helper_pipe_stall", 5000ms, dir.path());
+    c.write_all(R"({"cmd": "pi)");
+    EXPECT_THROW(c.read_some(16, 5000ms), platform::PipeClosedError);
+    srv.join();
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Local pipe endpoints (folder rules, naming, stream behaviour) and the
 // detached process start.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -53,13 +54,60 @@ TEST(PipeEndpoint, PrivateFolderIsCreatedAndChecked) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(platform::ensure_private_pipe_dir(d.path()), dir);  // again: accepted
 
-    ::chmod(dir.c_str(), 0755);
-    EXPECT_THROW(platform::ensure_private_pipe_dir(d.path()), platform::PipeError);
-    fs::remove(dir);
+}
 
-    TempDir elsewhere;
-    fs::create_directory_symlink(elsewhere.path(), dir);  // a link is never trusted
-    EXPECT_THROW(platform::ensure_private_pipe_dir(d.path()), platform::PipeError);
+TEST(PipeEndpoint, AFolderThatIsNotOursIsNeverUsed) {
+    // Someone else made the folder first: it is refused and a private folder
+    // made with mkdtemp takes its place, the same one for every later call.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir, const std::string& elsewhere)> make;
+    };
+    const std::vector<Case> cases = {
+        {"open to others", [](const std::string& dir, const std::string&) { fs::create_directory(dir); ::chmod(dir.c_str(), 0755); }},
+        {"another user's", [](const std::string& dir, const std::string&) {
+             fs::create_directory(dir);
+             ::chmod(dir.c_str(), 0700);
+             ASSERT_EQ(::chown(dir.c_str(), geteuid() + 4242, getegid()), 0);
+         }},
+        {"a link", [](const std::string& dir, const std::string& elsewhere) { fs::create_directory_symlink(elsewhere, dir); }},
+        {"a file", [](const std::string& dir, const std::string&) { std::ofstream(dir) << "x"; }},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.name) == "another user's" && geteuid() != 0) continue;  // needs chown
+        TempDir d, elsewhere;
+        const std::string blocked = d.path() + "/duskmere-" + std::to_string(geteuid());
+        c.make(blocked, elsewhere.path());
+        const std::string dir = platform::ensure_private_pipe_dir(d.path());
+        EXPECT_NE(dir, blocked) << c.name;
+        EXPECT_EQ(dir.rfind(blocked + "-", 0), 0u) << c.name << ": " << dir;
+        struct stat st{};
+        ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name;
+        EXPECT_EQ(platform::ensure_private_pipe_dir(d.path()), dir) << c.name;
+        // A server started by us is told the folder.
+        EXPECT_EQ(platform::pipe_dir_environment(d.path()), std::vector<std::string>{"DUSKMERE_PIPE_DIR=" + dir});
+        // And a listener and a client meet there.
+        platform::PipeListener l;
+        l.listen("meet", d.path());
+        platform::PipeTransport t;
+        EXPECT_NO_THROW(t.connect("meet", 0ms, d.path())) << c.name;
+        fs::remove_all(dir);
+    }
+}
+
+TEST(PipeEndpoint, FolderGivenThroughTheEnvironmentMustBeOurs) {
+    TempDir d;
+    const std::string given = d.path() + "/given";
+    fs::create_directory(given);
+    ::chmod(given.c_str(), 0700);
+    ::setenv("DUSKMERE_PIPE_DIR", given.c_str(), 1);
+    EXPECT_EQ(platform::ensure_private_pipe_dir(), given);
+    ::chmod(given.c_str(), 0777);
+    EXPECT_THROW(platform::ensure_private_pipe_dir(), platform::PipeError);
+    ::unsetenv("DUSKMERE_PIPE_DIR");
 }
 
 TEST(PipeTransport, StreamBetweenListenerAndClient) {
@@ -190,6 +238,15 @@ TEST(ProcessLauncher, DetachedStartWithNullStreams) {
     std::string f[6];
     for (auto& x : f) st >> x;
     EXPECT_EQ(f[5], std::to_string(p->pid()));
+
+    // Extra environment entries are added, or replace inherited ones.
+    ::setenv("DM_LAUNCH_TEST_A", "old", 1);
+    platform::LaunchSpec spec{"/bin/sh", {"-c", "echo \"$DM_LAUNCH_TEST_A $DM_LAUNCH_TEST_B $HOME\" > env.txt"}, d.path()};
+    spec.env = {"DM_LAUNCH_TEST_A=new", "DM_LAUNCH_TEST_B=b"};
+    auto e = platform::ProcessLauncher::start(spec);
+    ASSERT_TRUE(e->wait_for(10s));
+    ::unsetenv("DM_LAUNCH_TEST_A");
+    EXPECT_EQ(read_file(d.path() + "/env.txt"), std::string("new b ") + (std::getenv("HOME") ? std::getenv("HOME") : "") + "\n");
 }
 
 TEST(ProcessLauncher, TerminateKillAndOrphans) {

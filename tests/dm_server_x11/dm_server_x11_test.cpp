@@ -1,6 +1,6 @@
 // The stand-in plugin server as the program starts it (from its data folder,
 // with the instance id), serving a real X11 window: bind, raw and BMP grabs,
-// a key press and a click that reach the window.
+// a key press and a click that reach the window while another covers it.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "game_ctrl/dm_client.h"
+#include "platform/platform.h"
 #include "platform/process_launcher.h"
 
 namespace fs = std::filesystem;
@@ -40,13 +41,15 @@ struct TempDir {
 // its input events to a file.
 class TestWindow {
 public:
-    TestWindow(const std::string& title, int x, int y, int w, int h, fs::path log) : log_(std::move(log)) {
+    TestWindow(const std::string& title, int x, int y, int w, int h, fs::path log, const std::string& options = "")
+        : log_(std::move(log)) {
         pid_ = ::fork();
         if (pid_ == 0) {
             const std::string xs = std::to_string(x), ys = std::to_string(y), ws = std::to_string(w),
                               hs = std::to_string(h);
             ::execl(DM_TEST_WINDOW, DM_TEST_WINDOW, title.c_str(), xs.c_str(), ys.c_str(), ws.c_str(), hs.c_str(),
-                    log_.c_str(), static_cast<char*>(nullptr));
+                    log_.c_str(), options.empty() ? static_cast<char*>(nullptr) : options.c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const std::string ready = wait_for_line("READY ");
@@ -89,7 +92,10 @@ void expect_quadrants(const cv::Mat& img) {
 
 }  // namespace
 
-TEST(StandInServerOnX11, BindGrabKeyAndClickReachTheWindow) {
+// Background mode for real: another window covers the bound game window
+// completely, yet grabs return the game's own pixels, and keys and clicks
+// reach the game, not the window in front; the user's pointer stays put.
+TEST(StandInServerOnX11, BindGrabKeyAndClickReachTheCoveredWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     TempDir dir;
     // A private endpoint folder for this run: the client and the server it
@@ -106,6 +112,14 @@ TEST(StandInServerOnX11, BindGrabKeyAndClickReachTheWindow) {
 
     TestWindow win("Duskmere (1)", 40, 30, 1280, 720, dir.path / "window.log");
     ASSERT_NE(win.id(), 0u);
+    TestWindow cover("Notes", 0, 0, 1400, 800, dir.path / "cover.log", "fill=808080");  // mapped later: on top
+    ASSERT_NE(cover.id(), 0u);
+    platform::Platform desk = platform::make_x11_platform();
+    desk.input->move_to(platform::Point{900, 500}, 0.0);
+    const platform::Point pointer = desk.input->cursor_pos();
+    const cv::Mat screen = desk.grabber->grab(platform::Rect{40, 30, 1320, 750});
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(screen.at<cv::Vec3b>(10, 10), cv::Vec3b(128, 128, 128));  // the game is hidden
 
     const std::string id = "x" + std::to_string(::getpid());
     dm_plugin::DmClientConfig cfg;
@@ -161,6 +175,15 @@ TEST(StandInServerOnX11, BindGrabKeyAndClickReachTheWindow) {
     EXPECT_EQ(dm.move_to(300, 200).value("ok", false), true);
     EXPECT_EQ(dm.left_click().value("ok", false), true);
     EXPECT_EQ(win.wait_for_line("ButtonPress 1").rfind("ButtonPress 1 300 200", 0), 0u);
+    EXPECT_EQ(win.wait_for_line("ButtonRelease 1").rfind("ButtonRelease 1 300 200", 0), 0u);
+    EXPECT_EQ(dm.wheel_up().value("ok", false), true);
+    EXPECT_EQ(win.wait_for_line("ButtonPress 4").rfind("ButtonPress 4 300 200", 0), 0u);
+    std::ifstream cover_log(dir.path / "cover.log");
+    std::string line, cover_events;
+    while (std::getline(cover_log, line))
+        if (line.rfind("READY", 0) != 0) cover_events += line + "\n";
+    EXPECT_EQ(cover_events, "");
+    EXPECT_EQ(desk.input->cursor_pos(), pointer);
 
     // Leaving the pipe ends the session; the server then exits by itself.
     dm.close();

@@ -25,6 +25,9 @@ PanelRecorder::PanelRecorder(Main_UI_Signal& s) {
                      dc);
     QObject::connect(&s, &Main_UI_Signal::append_text_to_textEdit_bg_setting_Signal, &ctx_,
                      [this](const QString& t) { record("line", {t.toStdString()}); }, dc);
+    QObject::connect(&s, &Main_UI_Signal::stop_signal, &ctx_,
+                     [this](const QString& t, const QString& m) { record("stop_run", {t.toStdString(), m.toStdString()}); },
+                     dc);
     QObject::connect(&s, &Main_UI_Signal::activate_loading_win_Signal, &ctx_, none("busy"), dc);
     QObject::connect(&s, &Main_UI_Signal::set_bg_setting_ui_to_disable_Signal, &ctx_, none("disable"), dc);
     QObject::connect(&s, &Main_UI_Signal::set_bg_setting_ui_to_start_Signal, &ctx_, none("to_start"), dc);
@@ -104,7 +107,7 @@ identity::Tamsell test_identity() {
 
 DmFixture::DmFixture(FixtureOptions opts)
     : opts_(std::move(opts)),
-      work_(fs::path(dir_.path()) / "work"),
+      work_(fs::path(dir_.path()) / opts_.work_name),
       fake_(platform::make_fake_platform()),
       clock_(std::make_shared<engine::VirtualClock>()),
       signal_(std::make_unique<Main_UI_Signal>()),

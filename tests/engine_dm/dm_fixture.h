@@ -56,6 +56,7 @@ struct FixtureOptions {
     bool serve_pipe = true;      // false: nobody listens on the client's endpoint
     bool server_script = true;   // write data/dm_server
     std::vector<std::string> plugin_files = {"dm.dll", "RegDll.dll", "register_DM.bat", "unregister_DM.bat"};
+    std::string work_name = "work";  // the working folder's name (raw bytes)
 };
 
 class DmFixture {

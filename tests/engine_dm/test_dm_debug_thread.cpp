@@ -2,10 +2,12 @@
 // clock; the recorder's reactions play the user at the panel.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "dm_fixture.h"
 #include "game_ctrl/dm_client.h"
@@ -266,6 +268,72 @@ TEST(DmPanelWorker, MissingFilesRefuseTheCheckWithoutStartingTheServer) {
     }
 }
 
+TEST(DmPanelWorker, UnusableInstallationIsRefusedWithABox) {
+    // A server file that cannot be run, and an install path that is not UTF-8
+    // text (the set-up request could not carry it): a box, no server start.
+    struct Case {
+        const char* name;
+        std::string work_name;
+        bool executable;
+        std::string message_start;
+    };
+    const std::vector<Case> cases = {
+        {"server not executable", "work", false, "app/data/ 內的背景伺服器程式無法執行"},
+        {"path not UTF-8", "w\xff\xfe", true, "程式的安裝路徑含有無法辨識的字元"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureOptions o;
+        o.work_name = c.work_name;
+        DmFixture fx(o);
+        if (!c.executable)
+            fs::permissions(fx.work_dir() / "data" / dm_plugin::dm_server_file_name(),
+                            fs::perms::owner_read | fs::perms::owner_write);
+        fx.panel().on("to_start", [&fx](const auto&) { fx.vars().on_closing_flag = true; });
+        run_check(fx);
+        const auto msgs = fx.panel().messages();
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_EQ(msgs[0][1].rfind(c.message_start, 0), 0u) << msgs[0][1];
+        EXPECT_FALSE(fx.dm().server_process());
+        EXPECT_FALSE(fx.vars().is_exception.load());
+    }
+}
+
+TEST(DmPanelWorker, PipeWaitIsBoundedAndEndsWhenTheServerEnds) {
+    struct Case {
+        const char* name;
+        bool kill_server;
+        double max_wait;  // virtual seconds from the server start to the box
+    };
+    for (const Case& c : {Case{"server ended", true, 1.0}, Case{"server silent", false, 31.0}}) {
+        SCOPED_TRACE(c.name);
+        FixtureOptions o;
+        o.serve_pipe = false;
+        DmFixture fx(o);
+        fx.panel().on("line", [&fx](const auto& a) {
+            if (a.at(0) == "stop") fx.vars().on_closing_flag = true;
+        });
+        fx.vars().dm_debug_start_flag = true;
+        double started = -1, boxed = -1;
+        fx.panel().on("message", [&](const auto&) { boxed = fx.clock().now(); });
+        fx.drive(3600, [&](double now) {
+            if (started < 0 && fx.dm().server_process()) {
+                started = now;
+                if (c.kill_server) fx.kill_server_processes();
+            }
+        });
+        fx.ctrl().dm_debug_thread();
+
+        EXPECT_FALSE(fx.ran_away());
+        ASSERT_GE(boxed, 0.0);
+        EXPECT_LE(boxed - started, c.max_wait);
+        EXPECT_EQ(fx.panel().messages().back(),
+                  (std::vector<std::string>{"錯誤", "背景伺服器沒有回應或已經結束, 請再檢測一次"}));
+        EXPECT_EQ(fx.panel().lines().back(), "stop");
+        EXPECT_FALSE(fx.vars().is_exception.load());
+    }
+}
+
 TEST(DmPanelWorker, StopWhileTheServerHasNotOpenedItsPipe) {
     FixtureOptions o;
     o.serve_pipe = false;
@@ -309,6 +377,24 @@ TEST(DmPanelWorker, MinimisedWindowIsRefusedAndTheTestCanBeRepeated) {
     EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "new_grab"), 1);
 }
 
+TEST(DmPanelWorker, BoundWindowThatCannotBeMeasuredEndsTheCheck) {
+    DmFixture fx;
+    play_user(fx, {1}, /*press_test=*/false);
+    fx.panel().on("test_enabled", [&fx](const auto&) {
+        fx.desktop().remove_window(fx.game_window());  // closed after binding: get_rect has no values
+        fx.vars().dm_check_bg_screen_flag = true;
+    });
+    run_check(fx);
+
+    const auto lines = fx.panel().lines();
+    EXPECT_TRUE(has_line(lines, "get_rect failed: the bound window cannot be measured"));
+    EXPECT_EQ(lines.back(), "stop");
+    const auto cmds = fx.commands();
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "new_grab"), 0);
+    EXPECT_FALSE(fx.vars().dm_check_bg_screen_flag.load());
+    EXPECT_FALSE(fx.vars().is_exception.load());
+}
+
 TEST(DmPanelWorker, ServerGoneWhileWaitingForAChoiceEndsTheCheck) {
     DmFixture fx;
     fx.panel().on("list_windows", [&fx](const auto&) { fx.kill_server_processes(); });
@@ -323,7 +409,7 @@ TEST(DmPanelWorker, ServerGoneWhileWaitingForAChoiceEndsTheCheck) {
     EXPECT_FALSE(fx.vars().is_exception.load());
 }
 
-TEST(DmPanelWorker, BrokenLinkIsAFailureOfTheProgram) {
+TEST(DmPanelWorker, BrokenLinkEndsTheCheckAndKeepsTheProgram) {
     DmFixture fx;
     dmtest::FakeAction drop;
     drop.close_after = true;
@@ -331,11 +417,14 @@ TEST(DmPanelWorker, BrokenLinkIsAFailureOfTheProgram) {
     play_user(fx, {1});
     run_check(fx);
 
-    EXPECT_TRUE(fx.vars().is_exception.load());
+    EXPECT_FALSE(fx.vars().is_exception.load());
     EXPECT_FALSE(fx.dm().connected());
     EXPECT_TRUE(fx.vars().loading_close_flag.load());
     EXPECT_FALSE(fx.vars().dm_debug_start_flag.load());
-    // The worker returned without the teardown of a normal end.
-    EXPECT_FALSE(has_line(fx.panel().lines(), "stop"));
-    EXPECT_EQ(fx.panel().count("disable"), 0);
+    // Ended like a stopped check, with a box that names no raw error.
+    EXPECT_EQ(fx.panel().count("disable"), 1);
+    EXPECT_EQ(fx.panel().lines().back(), "stop");
+    const auto msgs = fx.panel().messages();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back(), (std::vector<std::string>{"錯誤", "背景伺服器沒有回應或已經結束, 請再檢測一次"}));
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 // The plugin keep-alive thread, run on the test thread against a virtual clock.
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(DmKeepAlive, RefusedPingIsIgnoredAndClosingLeavesTheMarkUp) {
     EXPECT_TRUE(fx.vars().dm_init.load());
 }
 
-TEST(DmKeepAlive, BrokenLinkDuringPingFailsTheProgramAndClosesThePipe) {
+TEST(DmKeepAlive, BrokenLinkDuringPingStopsTheRunAndKeepsTheProgram) {
     DmFixture fx;
     fx.give_live_server_process();
     dmtest::FakeAction drop;
@@ -99,8 +100,15 @@ TEST(DmKeepAlive, BrokenLinkDuringPingFailsTheProgramAndClosesThePipe) {
     fx.drive(100);
     fx.ctrl().dm_thread();
 
-    EXPECT_FALSE(fx.ran_away());
-    EXPECT_TRUE(fx.vars().is_exception.load());
+    EXPECT_TRUE(fx.ran_away());  // the thread lives on until the program closes
+    EXPECT_FALSE(fx.vars().is_exception.load());
     EXPECT_FALSE(fx.dm().connected());
     EXPECT_EQ(fx.commands(), std::vector<std::string>{"ping"});
+    // The run is stopped with a reason in the user's language; the raw pipe
+    // error is not shown.
+    const auto events = fx.panel().events();
+    const auto stop = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.name == "stop_run"; });
+    ASSERT_NE(stop, events.end());
+    EXPECT_EQ(stop->args, (std::vector<std::string>{"與背景伺服器的連線中斷, 停止掛機", "與背景伺服器的連線中斷, 停止掛機"}));
+    EXPECT_EQ(fx.panel().count("stop_run"), 1);
 }

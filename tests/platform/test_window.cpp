@@ -1,9 +1,11 @@
 // A small X11 window for the display-backend tests.
 //
-//   test_window <title> <x> <y> <width> <height> <log-file>
+//   test_window <title> <x> <y> <width> <height> <log-file> [options]
 //
 // Paints four known quadrants (top-left red, top-right green, bottom-left
-// blue, bottom-right white) and writes one line per event to the log file:
+// blue, bottom-right white) and writes one line per event to the log file.
+// Options, comma-separated: "fill=RRGGBB" paints one colour instead;
+// "motion" logs pointer motion as well ("MotionNotify <x> <y> <send_event>").
 //   READY <window id>
 //   KeyPress <keysym name> <send_event 0|1>
 //   KeyRelease <keysym name> <send_event 0|1>
@@ -34,10 +36,14 @@ unsigned long rgb(Display* dpy, int r, int g, int b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: %s title x y width height log\n", argv[0]);
+    if (argc != 7 && argc != 8) {
+        std::fprintf(stderr, "usage: %s title x y width height log [options]\n", argv[0]);
         return 2;
     }
+    const std::string options = argc == 8 ? argv[7] : "";
+    const bool log_motion = options.find("motion") != std::string::npos;
+    const auto fill_at = options.find("fill=");
+    const long fill = fill_at == std::string::npos ? -1 : std::strtol(options.c_str() + fill_at + 5, nullptr, 16);
     const std::string title = argv[1];
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
     const int w = std::atoi(argv[4]), h = std::atoi(argv[5]);
@@ -49,7 +55,8 @@ int main(int argc, char** argv) {
     const int scr = DefaultScreen(dpy);
     XSetWindowAttributes attrs{};
     attrs.background_pixel = BlackPixel(dpy, scr);
-    attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask;
+    attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                       (log_motion ? PointerMotionMask : 0);
     Window win = XCreateWindow(dpy, RootWindow(dpy, scr), x, y, static_cast<unsigned>(w),
                                static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
                                CWBackPixel | CWEventMask, &attrs);
@@ -84,8 +91,10 @@ int main(int argc, char** argv) {
                 const int hw = w / 2, hh = h / 2;
                 const int xs[4] = {0, hw, 0, hw}, ys[4] = {0, 0, hh, hh};
                 const int ws[4] = {hw, w - hw, hw, w - hw}, hs[4] = {hh, hh, h - hh, h - hh};
+                const unsigned long solid =
+                    fill < 0 ? 0 : rgb(dpy, static_cast<int>((fill >> 16) & 0xFF), static_cast<int>((fill >> 8) & 0xFF), static_cast<int>(fill & 0xFF));
                 for (int i = 0; i < 4; ++i) {
-                    XSetForeground(dpy, gc, colours[i]);
+                    XSetForeground(dpy, gc, fill < 0 ? colours[i] : solid);
                     XFillRectangle(dpy, win, gc, xs[i], ys[i], static_cast<unsigned>(ws[i]),
                                    static_cast<unsigned>(hs[i]));
                 }
@@ -110,6 +119,10 @@ int main(int argc, char** argv) {
             case ButtonRelease:
                 std::fprintf(log, "%s %u %d %d\n", ev.type == ButtonPress ? "ButtonPress" : "ButtonRelease",
                              ev.xbutton.button, ev.xbutton.x, ev.xbutton.y);
+                std::fflush(log);
+                break;
+            case MotionNotify:
+                std::fprintf(log, "MotionNotify %d %d %d\n", ev.xmotion.x, ev.xmotion.y, ev.xmotion.send_event ? 1 : 0);
                 std::fflush(log);
                 break;
             default:

@@ -83,13 +83,18 @@ const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironmen
 // One started test window; the process is killed and reaped on destruction.
 class TestWindow {
 public:
-    TestWindow(const std::string& title, Rect r, const fs::path& dir) : log_(dir / (std::to_string(++count_) + ".log")) {
+    TestWindow(const std::string& title, Rect r, const fs::path& dir, const std::string& options = "")
+        : log_(dir / (std::to_string(++count_) + ".log")) {
         pid_ = ::fork();
         if (pid_ == 0) {
             const std::string xs = std::to_string(r.left), ys = std::to_string(r.top);
             const std::string ws = std::to_string(r.width()), hs = std::to_string(r.height());
-            ::execl(DM_TEST_WINDOW, DM_TEST_WINDOW, title.c_str(), xs.c_str(), ys.c_str(), ws.c_str(), hs.c_str(),
-                    log_.c_str(), static_cast<char*>(nullptr));
+            if (options.empty())
+                ::execl(DM_TEST_WINDOW, DM_TEST_WINDOW, title.c_str(), xs.c_str(), ys.c_str(), ws.c_str(), hs.c_str(),
+                        log_.c_str(), static_cast<char*>(nullptr));
+            else
+                ::execl(DM_TEST_WINDOW, DM_TEST_WINDOW, title.c_str(), xs.c_str(), ys.c_str(), ws.c_str(), hs.c_str(),
+                        log_.c_str(), options.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const auto ready = wait_for_line("READY ");
@@ -153,8 +158,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::unique_ptr<TestWindow> start(const std::string& title, Rect r) {
-        auto w = std::make_unique<TestWindow>(title, r, dir_);
+    std::unique_ptr<TestWindow> start(const std::string& title, Rect r, const std::string& options = "") {
+        auto w = std::make_unique<TestWindow>(title, r, dir_, options);
         EXPECT_NE(w->id(), kNoWindow) << "test window did not come up";
         return w;
     }
@@ -281,6 +286,80 @@ TEST_F(X11Backend, KeysToAWindowWithoutFocusAreSentToIt) {
     EXPECT_EQ(p_.windows->list_top_level_windows().front().id, other->id());  // top-most first
 }
 
+TEST_F(X11Backend, KeyPressedInFrontIsReleasedAfterTheFocusMoved) {
+    auto game = start("game", kRect);
+    auto other = start("other", Rect{600, 50, 700, 150});
+    ASSERT_TRUE(p_.windows->bring_to_front(game->id()));
+    p_.input->key_down(game->id(), 81);  // through XTest: the game is in front
+    ASSERT_TRUE(p_.windows->bring_to_front(other->id()));
+    p_.input->key_up(game->id(), 81);  // must not stay down for the whole display
+
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const KeyCode q = XKeysymToKeycode(dpy, XK_q);
+    char keys[32] = {};
+    XQueryKeymap(dpy, keys);
+    XCloseDisplay(dpy);
+    EXPECT_EQ(keys[q / 8] & (1 << (q % 8)), 0) << "the key is still held down";
+}
+
+TEST_F(X11Backend, KeysForNoWindowAreRefused) {
+    EXPECT_THROW(p_.input->key_down(kNoWindow, 27), WindowError);
+    EXPECT_THROW(p_.input->key_up(kNoWindow, 27), WindowError);
+    EXPECT_THROW(p_.input->window_key(kNoWindow, 27, true), WindowError);
+    EXPECT_THROW(p_.input->window_button(kNoWindow, Point{1, 1}, MouseButton::Left, true), WindowError);
+    EXPECT_THROW(p_.input->window_move(0x7ffffff0, Point{1, 1}), WindowError);  // no such window
+    EXPECT_TRUE(p_.grabber->grab_window_contents(0x7ffffff0, Rect{0, 0, 1, 1}).empty());
+}
+
+TEST_F(X11Backend, BackgroundInputAndCaptureReachACoveredWindow) {
+    auto game = start("game", kRect, "motion");
+    // A grey window of the same place and size, mapped later, so on top.
+    auto cover = start("cover", kRect, "fill=808080,motion");
+    const Rect all{0, 0, kRect.width(), kRect.height()};
+    p_.input->move_to(Point{700, 600}, 0.0);
+    const Point pointer = p_.input->cursor_pos();
+    const WindowId front = p_.windows->foreground_window();
+
+    // The screen shows the cover; the window's own pixels are its quadrants.
+    const cv::Mat screen = p_.grabber->grab(kRect);
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(screen.at<cv::Vec3b>(10, 10), cv::Vec3b(128, 128, 128));
+    cv::Mat own;
+    for (int i = 0; i < 200; ++i) {  // the first grab has the window paint itself (another process: real time)
+        own = p_.grabber->grab_window_contents(game->id(), all);
+        ASSERT_FALSE(own.empty()) << p_.grabber->last_error();
+        if (own.at<cv::Vec3b>(10, 10) == cv::Vec3b(0, 0, 255)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(own.size(), cv::Size(320, 240));
+    EXPECT_EQ(own.at<cv::Vec3b>(10, 10), cv::Vec3b(0, 0, 255));      // red
+    EXPECT_EQ(own.at<cv::Vec3b>(10, 310), cv::Vec3b(0, 255, 0));     // green
+    EXPECT_EQ(own.at<cv::Vec3b>(230, 10), cv::Vec3b(255, 0, 0));     // blue
+    EXPECT_EQ(own.at<cv::Vec3b>(230, 310), cv::Vec3b(255, 255, 255)); // white
+    const cv::Mat part = p_.grabber->grab_window_contents(game->id(), Rect{160, 120, 170, 125});
+    ASSERT_EQ(part.size(), cv::Size(10, 5));
+    EXPECT_EQ(part.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 255, 255));
+    // Still the cover on the screen: the redirection changes nothing there.
+    EXPECT_EQ(p_.grabber->grab(kRect).at<cv::Vec3b>(10, 10), cv::Vec3b(128, 128, 128));
+    for (const Rect& bad : {Rect{0, 0, 321, 240}, Rect{-1, 0, 10, 10}, Rect{5, 5, 5, 9}})
+        EXPECT_TRUE(p_.grabber->grab_window_contents(game->id(), bad).empty());
+
+    p_.input->window_move(game->id(), Point{30, 40});
+    p_.input->window_button(game->id(), Point{30, 40}, MouseButton::Left, true);
+    p_.input->window_button(game->id(), Point{30, 40}, MouseButton::Left, false);
+    p_.input->window_key(game->id(), 81, true);
+    p_.input->window_key(game->id(), 81, false);
+    p_.input->window_wheel(game->id(), Point{5, 6}, -1);
+    const std::vector<std::string> expected = {"MotionNotify 30 40 1", "ButtonPress 1 30 40", "ButtonRelease 1 30 40",
+                                               "KeyPress q 1",         "KeyRelease q 1",      "ButtonPress 5 5 6",
+                                               "ButtonRelease 5 5 6"};
+    EXPECT_EQ(game->events(expected.size()), expected);
+    EXPECT_TRUE(cover->events(0).empty());
+    EXPECT_EQ(p_.input->cursor_pos(), pointer);
+    EXPECT_EQ(p_.windows->foreground_window(), front);
+}
+
 TEST_F(X11Backend, IconifiedWindowReportsFarAwayRect) {
     auto w = start("iconify", kRect);
     {
@@ -303,6 +382,8 @@ TEST_F(X11Backend, IconifiedWindowReportsFarAwayRect) {
     ASSERT_NE(it, list.end());
     EXPECT_TRUE(it->visible);  // iconified windows still count as shown
     EXPECT_TRUE(p_.grabber->grab_window_client(w->id()).empty());
+    EXPECT_TRUE(p_.grabber->grab_window_contents(w->id(), Rect{0, 0, 10, 10}).empty());
+    EXPECT_NE(p_.grabber->last_error().find("iconified"), std::string::npos);
 
     ASSERT_TRUE(p_.windows->bring_to_front(w->id()));
     EXPECT_EQ(p_.windows->client_rect(w->id()), kRect);

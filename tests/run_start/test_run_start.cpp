@@ -172,6 +172,15 @@ const std::vector<RefusalCase>& refusal_cases() {
          "ERROR",
          "Cannot find the app/data/dm_server.exe file. Please re-download the complete installation package to "
          "install. Or add the app/ folder to the antivirus whitelist."},
+        {"server program present but not executable",
+         [](RunStartFixture& f) {
+             fs::permissions(f.data_dir() / dm_plugin::dm_server_file_name(),
+                             fs::perms::owner_read | fs::perms::owner_write);
+         },
+         "錯誤", "app/data/ 內的背景伺服器程式無法執行, 請重新下載完整安裝包進行安裝, 或確認該檔案有執行權限",
+         "ERROR",
+         "The plugin server program in app/data/ cannot be run. Please re-download the complete installation "
+         "package to install, or make sure the file may be executed."},
         {"message C: plugin file missing",
          [](RunStartFixture& f) { fs::remove(f.data_dir() / "DM" / dm_plugin::dm_plugin_file_names().back()); },
          "錯誤", "app/data/DM/ 資料夾內檔案不完整, 請重新下載完整安裝包進行安裝, 或是將 app/ 資料夾整個加到防毒白名單",
@@ -196,6 +205,9 @@ const std::vector<RefusalCase>& refusal_cases() {
          "ERROR", kBound, "ERROR", kBound_en},
         {"message E: bound elsewhere (foreground)",
          [](RunStartFixture& f) { f.answer("is_bind", {{"ok", true}, {"is_bind", 1}}); }, "ERROR", kBound, "ERROR",
+         kBound_en},
+        {"message E: bound elsewhere, answered as JSON true",
+         [](RunStartFixture& f) { f.answer("is_bind", {{"ok", true}, {"is_bind", true}}); }, "ERROR", kBound, "ERROR",
          kBound_en},
         {"message F: is_bind refused", [](RunStartFixture& f) { f.answer("is_bind", {{"ok", false}}); }, "ERROR",
          kCheckBg, "ERROR", kCheckBg},

@@ -172,8 +172,8 @@ protected:
         const platform::Rect r = p_.windows->client_rect(id);
         p_.input->move_to({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, 0.0);
         for (int vk : vk_codes) {
-            p_.input->key_down(platform::kNoWindow, vk);
-            p_.input->key_up(platform::kNoWindow, vk);
+            p_.input->key_down(id, vk);  // in front: real key strokes
+            p_.input->key_up(id, vk);
         }
     }
     static std::vector<int> keys_for(const std::string& text) {

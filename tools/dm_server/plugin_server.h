@@ -1,6 +1,8 @@
 #pragma once
 // The stand-in plugin server: answers the plugin pipe requests for one
 // client session on top of the platform's window, input and grab layer.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,17 +26,21 @@ public:
     // the "quit" request.
     std::string handle_line(const std::string& line);
 
-    // Serves one connection until the client leaves or asks to quit.
-    void serve(platform::PipeTransport& conn);
+    // Serves one connection until the client leaves, asks to quit, or sends
+    // nothing for `read_wait` (idle, or stalled in the middle of a line).
+    void serve(platform::PipeTransport& conn, std::chrono::milliseconds read_wait = std::chrono::seconds(60));
 
     bool quit_requested() const { return quit_; }
+    // The pause between the steps of a drag (default: a real sleep).
+    void set_pause(std::function<void(double seconds)> pause) { pause_ = std::move(pause); }
     platform::WindowId bound_window() const { return bound_; }
 
 private:
     std::string handle(const Json& req);
     std::string grab(const Json& req, bool bmp);
-    platform::Point client_point(double x, double y);
-    bool try_lock(platform::WindowId id, int* fd_out);
+    void drag(platform::Point from, platform::Point to);
+    bool try_lock(platform::WindowId id, int* fd_out, std::string* path_out);
+    void release_lock(int fd, const std::string& path);
     void unbind();
 
     platform::Platform platform_;
@@ -43,6 +49,21 @@ private:
     bool quit_ = false;
     platform::WindowId bound_ = platform::kNoWindow;
     int bound_lock_fd_ = -1;
+    std::string bound_lock_path_;
+    platform::Point cursor_;  // the pointer inside the bound window, client coordinates
+    std::function<void(double)> pause_;
 };
+
+// How long the server waits: for its one client, and for the next byte from
+// that client.
+struct ServeLimits {
+    std::chrono::milliseconds accept_wait = std::chrono::seconds(60);
+    std::chrono::milliseconds read_wait = std::chrono::seconds(60);
+};
+
+// Listens on the pipe of instance `id`, serves one client session and
+// returns the exit code (0: done or no client came, 1: failure).
+int run_plugin_server(const std::string& id, bool verbose, platform::Platform platform, const ServeLimits& limits = {},
+                      const std::string& runtime_dir = {});
 
 }  // namespace dm_server

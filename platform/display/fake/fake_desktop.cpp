@@ -226,6 +226,7 @@ void FakeDesktop::record(InputEvent ev) {
 }
 
 void FakeDesktop::key_down(WindowId target, int vk_code) {
+    if (target == kNoWindow) throw WindowError("key for no window: refused");
     std::lock_guard lk(mu_);
     InputEvent ev;
     ev.kind = InputEvent::Kind::KeyDown;
@@ -235,6 +236,7 @@ void FakeDesktop::key_down(WindowId target, int vk_code) {
 }
 
 void FakeDesktop::key_up(WindowId target, int vk_code) {
+    if (target == kNoWindow) throw WindowError("key for no window: refused");
     std::lock_guard lk(mu_);
     InputEvent ev;
     ev.kind = InputEvent::Kind::KeyUp;
@@ -324,6 +326,49 @@ Point FakeDesktop::cursor_pos() {
     return cursor_;
 }
 
+void FakeDesktop::record_window_event(InputEvent ev) {
+    std::lock_guard lk(mu_);
+    if (ev.window == kNoWindow) throw WindowError("background input for no window");
+    find_locked(ev.window);  // throws for a closed window
+    ev.to_window = true;
+    record(ev);
+}
+
+void FakeDesktop::window_key(WindowId target, int vk_code, bool press) {
+    InputEvent ev;
+    ev.kind = press ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+    ev.window = target;
+    ev.vk_code = vk_code;
+    record_window_event(ev);
+}
+
+void FakeDesktop::window_move(WindowId target, Point client) {
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::MoveTo;
+    ev.window = target;
+    ev.to = client;
+    record_window_event(ev);
+}
+
+void FakeDesktop::window_button(WindowId target, Point client, MouseButton button, bool press) {
+    InputEvent ev;
+    ev.kind = press ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
+    ev.window = target;
+    ev.to = client;
+    ev.button = button;
+    record_window_event(ev);
+}
+
+void FakeDesktop::window_wheel(WindowId target, Point client, int clicks) {
+    if (clicks == 0) return;
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::Wheel;
+    ev.window = target;
+    ev.to = client;
+    ev.amount = clicks;
+    record_window_event(ev);
+}
+
 // --- ScreenGrabber ---------------------------------------------------------
 
 cv::Mat FakeDesktop::grab_locked(const Rect& region, std::unique_lock<std::mutex>& lock) {
@@ -379,6 +424,25 @@ cv::Mat FakeDesktop::grab_window_client(WindowId id) {
         return {};
     }
     return grab_locked(it->client, lk);
+}
+
+cv::Mat FakeDesktop::grab_window_contents(WindowId id, const Rect& r) {
+    std::unique_lock lk(mu_);
+    auto it = std::find_if(windows_.begin(), windows_.end(), [id](const Window& w) { return w.id == id; });
+    if (it == windows_.end()) {
+        last_error_ = "invalid window handle " + hex_id(id);
+        return {};
+    }
+    if (it->iconified) {
+        last_error_ = "window is iconified";
+        return {};
+    }
+    const Rect c = it->client;
+    if (r.left < 0 || r.top < 0 || r.right > c.width() || r.bottom > c.height()) {
+        last_error_ = "region is not inside the client area";
+        return {};
+    }
+    return grab_locked(Rect{c.left + r.left, c.top + r.top, c.left + r.right, c.top + r.bottom}, lk);
 }
 
 std::string FakeDesktop::last_error() const {

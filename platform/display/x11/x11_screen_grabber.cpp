@@ -1,9 +1,11 @@
 #include "x11_screen_grabber.h"
 
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xcomposite.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace platform::x11 {
@@ -75,6 +77,12 @@ cv::Mat ximage_to_bgr(XImage* img) {
 X11ScreenGrabber::X11ScreenGrabber(std::unique_ptr<Connection> conn, bool try_shm) : conn_(std::move(conn)) {
     std::lock_guard lk(conn_->mu);
     shm_ok_ = try_shm && XShmQueryExtension(conn_->dpy) == True;
+    int ev = 0, err = 0, major = 0, minor = 0;
+    if (XCompositeQueryExtension(conn_->dpy, &ev, &err) == True) {
+        // Naming a window's pixmap needs version 0.2.
+        XCompositeQueryVersion(conn_->dpy, &major, &minor);
+        has_composite_ = major > 0 || minor >= 2;
+    }
 }
 
 X11ScreenGrabber::~X11ScreenGrabber() {
@@ -210,6 +218,84 @@ cv::Mat X11ScreenGrabber::grab_window_client(WindowId id) {
             error = describe(id) + " is iconified";
         else
             m = grab_locked(r, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        m.release();
+    }
+    set_error(m.empty() ? error : std::string());
+    return m;
+}
+
+cv::Mat X11ScreenGrabber::grab_contents_locked(WindowId id, const Rect& r, std::string& error) {
+    Connection& c = *conn_;
+    const ::Window w = static_cast<::Window>(id);
+    ErrorTrap trap(c);
+    XWindowAttributes a{};
+    if (id == kNoWindow || !XGetWindowAttributes(c.dpy, w, &a) || trap.failed()) {
+        error = describe(id) + " does not exist";
+        return {};
+    }
+    if (is_iconified(c, w)) {
+        error = describe(id) + " is iconified";
+        return {};
+    }
+    if (a.map_state != IsViewable) {
+        error = describe(id) + " is not mapped";
+        return {};
+    }
+    if (r.width() <= 0 || r.height() <= 0 || r.left < 0 || r.top < 0 || r.right > a.width || r.bottom > a.height) {
+        error = "region " + rect_text(r) + " is not inside the client area (" + std::to_string(a.width) + " x " +
+                std::to_string(a.height) + ")";
+        return {};
+    }
+    if (!has_composite_) {
+        error = "the X display has no Composite extension (0.2 or later): a covered window cannot be captured";
+        return {};
+    }
+    if (std::find(redirected_.begin(), redirected_.end(), w) == redirected_.end()) {
+        XCompositeRedirectWindow(c.dpy, w, CompositeRedirectAutomatic);
+        if (trap.failed()) {
+            error = "cannot keep " + describe(id) + " off-screen: " + trap.message();
+            return {};
+        }
+        // Parts covered until now hold someone else's pixels: have the
+        // window paint itself again, into its own pixmap this time.
+        XClearArea(c.dpy, w, 0, 0, 0, 0, True);
+        redirected_.push_back(w);
+        if (redirected_.size() > 64) redirected_.erase(redirected_.begin());
+    }
+    const Pixmap pixmap = XCompositeNameWindowPixmap(c.dpy, w);
+    XSync(c.dpy, False);
+    if (trap.failed()) {
+        error = "no off-screen pixmap for " + describe(id) + ": " + trap.message();
+        return {};
+    }
+    // The pixmap includes the border; the client area starts inside it.
+    const int bw = a.border_width;
+    XImage* img = XGetImage(c.dpy, pixmap, bw + r.left, bw + r.top, static_cast<unsigned>(r.width()),
+                            static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
+    const bool failed = !img || trap.failed();
+    XFreePixmap(c.dpy, pixmap);
+    if (failed) {
+        if (img) XDestroyImage(img);
+        error = "XGetImage of the window pixmap failed: " + trap.message();
+        return {};
+    }
+    // An image of a pixmap carries no colour masks: they are the window's.
+    img->red_mask = a.visual->red_mask;
+    img->green_mask = a.visual->green_mask;
+    img->blue_mask = a.visual->blue_mask;
+    cv::Mat out = ximage_to_bgr(img);
+    XDestroyImage(img);
+    return out;
+}
+
+cv::Mat X11ScreenGrabber::grab_window_contents(WindowId id, const Rect& client_region) {
+    std::string error;
+    cv::Mat m;
+    try {
+        std::lock_guard lk(conn_->mu);
+        m = grab_contents_locked(id, client_region, error);
     } catch (const std::exception& e) {
         error = e.what();
         m.release();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/screen_grabber.h"
 #include "x11_connection.h"
@@ -11,7 +12,10 @@
 namespace platform::x11 {
 
 // Screen grabs from the root window: MIT-SHM when the display offers it
-// (local displays), else XGetImage.
+// (local displays), else XGetImage. Window contents (background capture)
+// come from the window's own pixmap: the window is redirected off-screen
+// with the Composite extension on its first such grab (automatic mode, so the
+// screen still shows it as before) and stays so while this object lives.
 class X11ScreenGrabber final : public ScreenGrabber {
 public:
     // try_shm false: always XGetImage.
@@ -20,6 +24,7 @@ public:
 
     cv::Mat grab(const Rect& screen_region) override;
     cv::Mat grab_window_client(WindowId id) override;
+    cv::Mat grab_window_contents(WindowId id, const Rect& client_region) override;
     std::string last_error() const override;
 
     bool uses_shm() const { return shm_ok_; }
@@ -30,9 +35,12 @@ private:
     cv::Mat grab_shm(const Rect& r, std::string& error);
     void release_shm();
     void set_error(const std::string& e);
+    cv::Mat grab_contents_locked(WindowId id, const Rect& r, std::string& error);
 
     std::unique_ptr<Connection> conn_;
     bool shm_ok_ = false;
+    bool has_composite_ = false;
+    std::vector<::Window> redirected_;
     std::unique_ptr<Shm> shm_;
     mutable std::mutex err_mu_;
     std::map<std::thread::id, std::string> errors_;

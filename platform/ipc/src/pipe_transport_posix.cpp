@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -66,17 +68,73 @@ std::string default_pipe_runtime_dir() {
     return "/tmp";
 }
 
-std::string ensure_private_pipe_dir(const std::string& runtime_dir) {
-    const std::string base = runtime_dir.empty() ? default_pipe_runtime_dir() : runtime_dir;
-    const uid_t uid = geteuid();
-    const std::string dir = base + "/duskmere-" + std::to_string(uid);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw_pipe_error("mkdir " + dir, errno);
+namespace {
+
+// Checks that `dir` is a plain folder of ours that nobody else can enter.
+// Returns an empty text when it is, else the reason.
+std::string unsafe_folder_reason(const std::string& dir, int* code) {
     struct stat st{};
-    if (::lstat(dir.c_str(), &st) != 0) throw_pipe_error("lstat " + dir, errno);
-    if (!S_ISDIR(st.st_mode)) throw PipeError(ENOTDIR, "lstat " + dir, "not a plain directory");
-    if (st.st_uid != uid) throw PipeError(EPERM, "lstat " + dir, "folder belongs to another user");
-    if ((st.st_mode & 077) != 0) throw PipeError(EPERM, "lstat " + dir, "folder is open to other users");
-    return dir;
+    if (::lstat(dir.c_str(), &st) != 0) {
+        *code = errno;
+        return std::strerror(errno);
+    }
+    *code = EPERM;
+    if (!S_ISDIR(st.st_mode)) {
+        *code = ENOTDIR;
+        return "not a plain directory";
+    }
+    if (st.st_uid != geteuid()) return "folder belongs to another user";
+    if ((st.st_mode & 077) != 0) return "folder is open to other users";
+    return {};
+}
+
+// Fallback folders made with mkdtemp, one per base folder for the life of
+// the process (the server started by this process is told which one).
+std::mutex g_fallback_mutex;
+std::vector<std::pair<std::string, std::string>> g_fallback_dirs;
+
+std::string fallback_private_dir(const std::string& base, const std::string& refused, const std::string& why) {
+    std::lock_guard<std::mutex> lk(g_fallback_mutex);
+    for (const auto& [b, d] : g_fallback_dirs) {
+        int code = 0;
+        if (b == base && unsafe_folder_reason(d, &code).empty()) return d;
+    }
+    std::string tmpl = base + "/duskmere-" + std::to_string(geteuid()) + "-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr)
+        throw PipeError(errno, "mkdtemp " + tmpl, "cannot make a private folder (" + refused + ": " + why + ")");
+    g_fallback_dirs.emplace_back(base, tmpl);
+    return tmpl;
+}
+
+}  // namespace
+
+const char* const kPipeDirVariable = "DUSKMERE_PIPE_DIR";
+
+std::string ensure_private_pipe_dir(const std::string& runtime_dir) {
+    if (runtime_dir.empty()) {
+        // A server started by the program is told the folder its starter uses.
+        const char* given = std::getenv(kPipeDirVariable);
+        if (given && given[0] == '/') {
+            int code = 0;
+            const std::string why = unsafe_folder_reason(given, &code);
+            if (!why.empty()) throw PipeError(code, std::string("lstat ") + given, why);
+            return given;
+        }
+    }
+    const std::string base = runtime_dir.empty() ? default_pipe_runtime_dir() : runtime_dir;
+    const std::string dir = base + "/duskmere-" + std::to_string(geteuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw_pipe_error("mkdir " + dir, errno);
+    int code = 0;
+    const std::string why = unsafe_folder_reason(dir, &code);
+    if (why.empty()) return dir;
+    if (code != EPERM && code != ENOTDIR) throw PipeError(code, "lstat " + dir, why);
+    // Someone else made (or replaced) the folder: never use it, and do not
+    // let it block us either.
+    return fallback_private_dir(base, dir, why);
+}
+
+std::vector<std::string> pipe_dir_environment(const std::string& runtime_dir) {
+    return {std::string(kPipeDirVariable) + "=" + ensure_private_pipe_dir(runtime_dir)};
 }
 
 std::string pipe_socket_path(const std::string& name, const std::string& runtime_dir) {

@@ -135,8 +135,21 @@ std::shared_ptr<ChildProcess> ProcessLauncher::start(const LaunchSpec& spec) {
     for (auto& s : argv_store) argv.push_back(s.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> env_store;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& extra : spec.env) replaced = replaced || extra.substr(0, extra.find('=')) == name;
+        if (!replaced) env_store.push_back(entry);
+    }
+    for (const auto& extra : spec.env) env_store.push_back(extra);
+    std::vector<char*> envp;
+    for (auto& s : env_store) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, spec.program.c_str(), &sa.actions, &sa.attr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, spec.program.c_str(), &sa.actions, &sa.attr, argv.data(), envp.data());
     if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start " + spec.program);
     return std::make_shared<ChildProcess>(pid);
 }

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/pipe_endpoint.h"
@@ -128,6 +128,42 @@ std::string encode_reply_frame(std::uint8_t type, const std::string& payload) {
     return out;
 }
 
+bool is_valid_utf8(const std::string& s) {
+    const char* reason = nullptr;
+    return first_invalid_utf8(s, &reason) == std::string::npos;
+}
+
+namespace {
+
+// Deepest nesting of arrays and objects in JSON text (strings skipped); stops
+// counting once past `limit`.
+int json_nesting_depth(const std::string& text, int limit) {
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
 Json parse_json_payload(const std::string& payload) {
     const char* reason = nullptr;
     const std::size_t bad = first_invalid_utf8(payload, &reason);
@@ -137,7 +173,14 @@ Json parse_json_payload(const std::string& payload) {
                       static_cast<unsigned>(static_cast<unsigned char>(payload[bad])), bad, reason);
         throw Utf8DecodeError(buf);
     }
-    return Json::parse(payload);
+    // Everything that reads or prints a reply walks it recursively.
+    if (json_nesting_depth(payload, kMaxReplyDepth) > kMaxReplyDepth)
+        throw ProtocolError("JSON reply nests deeper than " + std::to_string(kMaxReplyDepth) + " levels");
+    try {
+        return Json::parse(payload);
+    } catch (const Json::exception& e) {
+        throw ProtocolError(std::string("JSON reply does not parse: ") + e.what());
+    }
 }
 
 // ---------------------------------------------------------------- frames
@@ -151,17 +194,66 @@ std::optional<cv::Mat> raw_frame_to_bgr(const std::string& payload, int w, int h
     return bgr;
 }
 
-std::optional<cv::Mat> decode_bmp_frame(const std::string& payload) {
-    if (payload.empty()) return std::nullopt;
-    const cv::Mat buf(1, static_cast<int>(payload.size()), CV_8UC1, const_cast<char*>(payload.data()));
-    cv::Mat img;
-    try {
-        img = cv::imdecode(buf, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
+namespace {
+
+std::uint32_t le_u32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return v;
+}
+
+std::uint16_t le_u16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+
+}  // namespace
+
+std::optional<cv::Mat> decode_bmp_frame(const std::string& payload, int max_w, int max_h) {
+    constexpr std::size_t kFileHeader = 14;
+    constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
+    if (payload.size() < kFileHeader + 40 || payload[0] != 'B' || payload[1] != 'M') return std::nullopt;
+    const std::uint32_t pixel_offset = le_u32(payload, 10);
+    const std::uint32_t dib_size = le_u32(payload, 14);
+    if (dib_size < 40 || dib_size > 124 || kFileHeader + dib_size > payload.size()) return std::nullopt;
+    const auto width = static_cast<std::int32_t>(le_u32(payload, 18));
+    const auto height_field = static_cast<std::int32_t>(le_u32(payload, 22));
+    const std::uint16_t planes = le_u16(payload, 26);
+    const std::uint16_t bpp = le_u16(payload, 28);
+    const std::uint32_t compression = le_u32(payload, 30);
+    if (planes != 1 || (bpp != 24 && bpp != 32)) return std::nullopt;
+    if (height_field == INT32_MIN) return std::nullopt;
+    const bool top_down = height_field < 0;
+    const std::int64_t height = top_down ? -static_cast<std::int64_t>(height_field) : height_field;
+    if (width <= 0 || height <= 0 || width > max_w || height > max_h) return std::nullopt;
+    if (compression == kBiBitfields) {
+        // Only the plain B, G, R byte order is taken; masks follow a 40-byte
+        // header or sit inside the longer ones.
+        if (bpp != 32 || kFileHeader + 40 + 12 > payload.size()) return std::nullopt;
+        const std::size_t masks = kFileHeader + 40;
+        if (le_u32(payload, masks) != 0x00FF0000u || le_u32(payload, masks + 4) != 0x0000FF00u ||
+            le_u32(payload, masks + 8) != 0x000000FFu)
+            return std::nullopt;
+    } else if (compression != kBiRgb) {
         return std::nullopt;
     }
-    if (img.empty()) return std::nullopt;
-    return img;
+    const std::size_t bytes_pp = bpp / 8u;
+    const std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31u) / 32u) * 4u;
+    if (pixel_offset < kFileHeader + dib_size || pixel_offset > payload.size()) return std::nullopt;
+    if (stride * static_cast<std::size_t>(height) > payload.size() - pixel_offset) return std::nullopt;
+
+    cv::Mat out(static_cast<int>(height), width, CV_8UC3);
+    for (int y = 0; y < out.rows; ++y) {
+        const std::size_t src_row = top_down ? static_cast<std::size_t>(y) : static_cast<std::size_t>(out.rows - 1 - y);
+        const auto* src = reinterpret_cast<const unsigned char*>(payload.data()) + pixel_offset + src_row * stride;
+        auto* dst = out.ptr<unsigned char>(y);
+        for (int x = 0; x < width; ++x, src += bytes_pp, dst += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- paths
@@ -237,6 +329,8 @@ platform::LaunchSpec dm_server_launch_spec(const std::string& data_dir, const st
     spec.program = (data / dm_server_file_name()).string();
     spec.args = {id, is_debug ? "True" : "False"};
     spec.working_dir = data.string();
+    // The server must listen in the endpoint folder this process uses.
+    spec.env = platform::pipe_dir_environment();
     return spec;
 }
 
@@ -303,18 +397,27 @@ Json DM_Client::not_connected_answer() { return Json{{"ok", false}, {"error", "n
 Json DM_Client::server_gone_answer() { return Json{{"ok", false}, {"error", "server process is not running"}}; }
 Json DM_Client::not_started_answer() { return Json{{"ok", false}, {"error", "not started"}}; }
 
-bool DM_Client::connect(bool debug) {
+bool DM_Client::connect(bool debug, std::optional<double> give_up_after_s) {
     const std::string endpoint = platform::plugin_pipe_endpoint(ID);
     if (!platform::is_valid_endpoint_name(endpoint))
         throw std::invalid_argument("[client " + ID + "] invalid pipe name: " + endpoint);
+    double waited = 0.0;
     for (;;) {
         auto t = std::make_shared<platform::PipeTransport>();
         try {
             t->connect(endpoint, std::chrono::milliseconds(0), config_.pipe_runtime_dir);
-        } catch (const platform::PipeError&) {
+        } catch (const platform::PipeError& e) {
             const bool go_on = debug ? config_.dm_debug_start_flag() : config_.start_flag();
             if (!go_on) throw ContinueLoopException();
+            // Waiting for a server that is gone would never end.
+            const auto p = server_process();
+            if (p && !p->is_alive())
+                throw ConnectFailedError("[client " + ID + "] the plugin server process has ended (" + e.what() + ")");
+            if (give_up_after_s && waited >= *give_up_after_s)
+                throw ConnectFailedError("[client " + ID + "] the plugin server did not open its pipe within " +
+                                         std::to_string(static_cast<int>(*give_up_after_s)) + " s (" + e.what() + ")");
             config_.sleep(0.5);
+            waited += 0.5;
             continue;
         }
         std::shared_ptr<platform::PipeTransport> old;
@@ -357,11 +460,23 @@ void DM_Client::interrupt() {
     if (auto h = handle()) h->shutdown();
 }
 
+void DM_Client::break_link(const std::shared_ptr<platform::PipeTransport>& h) {
+    is_connected = false;
+    // Whatever the server still sends belongs to a request nobody waits for.
+    if (h) h->shutdown();
+}
+
 void DM_Client::send_json(const Json& obj) {
     const std::string line = encode_request_line(obj);
     auto h = handle();
     if (!h) throw platform::PipeError(EBADF, "write", "the pipe is not open");
-    h->write_all(line);
+    try {
+        h->write_all(line);
+    } catch (const platform::PipeError& e) {
+        break_link(h);
+        throw ConnectionError("[client " + ID + "] pipe broken while sending a request: " + e.what(),
+                              std::current_exception());
+    }
 }
 
 namespace {
@@ -376,12 +491,15 @@ Deadline reply_deadline(const std::optional<std::chrono::milliseconds>& timeout)
 }  // namespace
 
 // Reads until `n` bytes have arrived, within `deadline`.
-static std::string read_exact_until(DM_Client& c, const std::shared_ptr<platform::PipeTransport>& h,
-                                    std::size_t n, const Deadline& deadline) {
-    const std::string who = "[client " + c.ID + "] ";
+std::string DM_Client::read_exact_until(const std::shared_ptr<platform::PipeTransport>& h, std::size_t n,
+                                        const Deadline& deadline) {
+    const std::string who = "[client " + ID + "] ";
     std::string buf;
     if (n == 0) return buf;
-    buf.reserve(n);
+    buf.reserve(std::min<std::size_t>(n, 4u << 20));
+    const auto progress = [&buf, n] {
+        return " (" + std::to_string(buf.size()) + " of " + std::to_string(n) + " bytes received)";
+    };
     try {
         if (!h) throw platform::PipeError(EBADF, "read", "the pipe is not open");
         while (buf.size() < n) {
@@ -391,41 +509,51 @@ static std::string read_exact_until(DM_Client& c, const std::shared_ptr<platform
                 left = ms.count() > 0 ? ms : std::chrono::milliseconds(0);
             }
             std::string part = h->read_some(n - buf.size(), left);
-            if (part.empty()) throw ConnectionError(who + "pipe read returned empty data");
+            if (part.empty()) {
+                break_link(h);
+                throw ConnectionError(who + "pipe read returned empty data" + progress());
+            }
             buf += part;
         }
-    } catch (const platform::PipeTimeoutError& e) {
+    } catch (const platform::PipeTimeoutError&) {
         // The reply may still come later and would answer the next request:
         // the link is out of step and counts as broken.
-        c.is_connected = false;
-        throw ConnectionError(who + "pipe read timed out: " + e.what(), std::current_exception());
+        break_link(h);
+        throw ConnectionError(who + "pipe read timed out" + progress(), std::current_exception());
+    } catch (const platform::PipeClosedError&) {
+        break_link(h);
+        throw ConnectionError(who + "pipe broken: the server closed the pipe" + progress(), std::current_exception());
     } catch (const platform::PipeError& e) {
-        c.is_connected = false;
-        throw ConnectionError(who + "pipe broken: " + e.what(), std::current_exception());
+        break_link(h);
+        throw ConnectionError(who + "pipe broken: " + e.what() + progress(), std::current_exception());
     }
     return buf;
 }
 
 std::string DM_Client::read_exact(std::size_t n) {
-    return read_exact_until(*this, handle(), n, reply_deadline(config_.reply_timeout));
+    return read_exact_until(handle(), n, reply_deadline(config_.reply_timeout));
 }
 
 Reply DM_Client::recv_any() {
     auto h = handle();
     const Deadline deadline = reply_deadline(config_.reply_timeout);
-    const std::string header = read_exact_until(*this, h, kHeaderSize, deadline);
-    if (header.compare(0, 4, MAGIC) != 0) throw ProtocolError("bad magic");
+    const std::string header = read_exact_until(h, kHeaderSize, deadline);
+    if (header.compare(0, 4, MAGIC) != 0) {
+        // Where the next frame starts is unknown now: the link is broken.
+        break_link(h);
+        throw ProtocolError("bad magic");
+    }
     Reply r;
     r.type = static_cast<unsigned char>(header[4]);
     std::uint32_t length = 0;
     for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(static_cast<unsigned char>(header[5 + i])) << (8 * i);
     if (length > config_.max_payload) {
         // The payload cannot be skipped safely: the link is out of step.
-        is_connected = false;
+        break_link(h);
         throw ProtocolError("payload too large: " + std::to_string(length) + " bytes (limit " +
                             std::to_string(config_.max_payload) + ")");
     }
-    r.payload = read_exact_until(*this, h, length, deadline);
+    r.payload = read_exact_until(h, length, deadline);
     return r;
 }
 
@@ -472,6 +600,9 @@ Json DM_Client::init() {
 Json DM_Client::setpath(const std::string& path) {
     Json o = cmd_only("setpath");
     o["dm_path"] = native_path_text(path);
+    // A request line is UTF-8 text: a path that is not cannot be sent.
+    if (!is_valid_utf8(o["dm_path"].get<std::string>()))
+        return Json{{"ok", false}, {"error", "the plugin folder path is not valid UTF-8 text"}};
     send_json(o);
     Reply r = recv_any();
     if (r.type != TYPE_JSON) throw ProtocolError("expected JSON response for setpath");

@@ -30,6 +30,7 @@ struct InputEvent {
     double duration = 0.0;                  // MoveTo/Drag
     MouseButton button = MouseButton::Left; // ButtonDown/ButtonUp/Click/Drag
     int amount = 0;                         // Wheel notches (positive up)
+    bool to_window = false;                 // background input: `window` got it at client point `to`
 };
 
 const char* to_string(InputEvent::Kind kind);
@@ -100,10 +101,15 @@ public:
     void drag(Point from, Point to, double duration_s, MouseButton button) override;
     void wheel(int clicks) override;
     Point cursor_pos() override;
+    void window_key(WindowId target, int vk_code, bool press) override;
+    void window_move(WindowId target, Point client) override;
+    void window_button(WindowId target, Point client, MouseButton button, bool press) override;
+    void window_wheel(WindowId target, Point client, int clicks) override;
 
     // --- ScreenGrabber -----------------------------------------------------
     cv::Mat grab(const Rect& screen_region) override;
     cv::Mat grab_window_client(WindowId id) override;
+    cv::Mat grab_window_contents(WindowId id, const Rect& client_region) override;
     std::string last_error() const override;
 
     // --- SystemInfo --------------------------------------------------------
@@ -124,6 +130,7 @@ private:
     const Window& find_locked(WindowId id) const;
     Window& find_locked(WindowId id);
     void record(InputEvent ev);
+    void record_window_event(InputEvent ev);
     double now() const;
     void pause(double seconds) const;
     cv::Mat grab_locked(const Rect& region, std::unique_lock<std::mutex>& lock);

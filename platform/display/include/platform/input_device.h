@@ -14,7 +14,9 @@ class InputDevice {
 public:
     virtual ~InputDevice() = default;
 
-    // Key press / release delivered to `target` (kNoWindow: the focused window).
+    // Key press / release for `target`, the way a user's key stroke arrives
+    // (foreground input). `target` must name a window: kNoWindow is refused
+    // with WindowError rather than sent to whatever has the focus.
     virtual void key_down(WindowId target, int vk_code) = 0;
     virtual void key_up(WindowId target, int vk_code) = 0;
 
@@ -37,6 +39,17 @@ public:
     virtual void wheel(int clicks) = 0;
 
     virtual Point cursor_pos() = 0;
+
+    // --- Background input ---------------------------------------------------
+    // Events delivered to `target` itself, at points of its client area: the
+    // user's pointer does not move, the keyboard focus and the stacking order
+    // do not change, and a window covering `target` receives nothing.
+    // kNoWindow or a closed window throws WindowError.
+    virtual void window_key(WindowId target, int vk_code, bool press) = 0;
+    virtual void window_move(WindowId target, Point client) = 0;
+    virtual void window_button(WindowId target, Point client, MouseButton button, bool press) = 0;
+    // Wheel notches at `client` (positive up); 0 sends nothing.
+    virtual void window_wheel(WindowId target, Point client, int clicks) = 0;
 };
 
 }  // namespace platform

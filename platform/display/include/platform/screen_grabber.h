@@ -21,6 +21,12 @@ public:
     // there, overlapping windows included). Empty Mat on failure, as grab().
     virtual cv::Mat grab_window_client(WindowId id) = 0;
 
+    // A window's own pixels: `client_region` in client coordinates, as the
+    // window drew them, whether other windows cover it or it lies partly off
+    // the screen (background capture). The region must lie inside the client
+    // area. Empty Mat on failure (an iconified window included).
+    virtual cv::Mat grab_window_contents(WindowId id, const Rect& client_region) = 0;
+
     // Reason of the last failed grab of the calling thread ("" after a success).
     virtual std::string last_error() const = 0;
 };

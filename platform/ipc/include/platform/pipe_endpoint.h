@@ -4,9 +4,13 @@
 // An endpoint is an AF_UNIX stream socket in a private per-user folder:
 //   <runtime dir>/duskmere-<uid>/<name>
 // where <runtime dir> is $XDG_RUNTIME_DIR when it is an absolute path, else
-// /tmp. The folder is created with mode 0700 and refused when it exists with
-// another owner, a wider mode, or is not a plain directory.
+// /tmp. The folder is created with mode 0700. When it exists with another
+// owner, a wider mode, or is not a plain directory, it is never used: a
+// private folder <runtime dir>/duskmere-<uid>-XXXXXX made with mkdtemp takes
+// its place for the life of the process, and the server that the process
+// starts learns it through the environment (pipe_dir_environment).
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -24,9 +28,14 @@ bool is_valid_endpoint_name(const std::string& name);
 std::string default_pipe_runtime_dir();
 
 // Creates (or checks) the private endpoint folder below `runtime_dir`
-// (empty: the default) and returns its path. Throws PipeError when the folder
-// cannot be made or is not safe to use.
+// (empty: the default, or the folder named by DUSKMERE_PIPE_DIR, which must be
+// ours and closed to others) and returns its path. Throws PipeError when no
+// safe folder can be had.
 std::string ensure_private_pipe_dir(const std::string& runtime_dir = {});
+
+// Environment entries ("NAME=value") that make a started server use the same
+// endpoint folder as this process.
+std::vector<std::string> pipe_dir_environment(const std::string& runtime_dir = {});
 
 // Full socket path of endpoint `name`, after checking the name and the folder.
 std::string pipe_socket_path(const std::string& name, const std::string& runtime_dir = {});

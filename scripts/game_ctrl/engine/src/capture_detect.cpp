@@ -1,8 +1,10 @@
 // Frame capture, detection, the per-frame record and the annotated preview.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -83,10 +85,11 @@ cv::Mat Game_Ctrl::capture_game_window() {
         try {
             res = grab_mode == 0 ? dm->new_grab(0, 0, VALID_W, VALID_H) : dm->grab_from_bmp(0, 0, VALID_W, VALID_H);
         } catch (const std::exception& e) {
+            // The raw pipe error is for the log; the user reads the reason.
             const std::string why = e.what();
             stop_capture(*this, {std::string(cmd) + " link error: " + why,
-                                 std::string("截圖(") + cmd + ")失敗, 與背景伺服器的連線中斷: " + why,
-                                 std::string("Screenshot(") + cmd + ") failed, the link to the plugin server was lost: " + why,
+                                 std::string("截圖(") + cmd + ")失敗, 與背景伺服器的連線中斷",
+                                 std::string("Screenshot(") + cmd + ") failed, the link to the plugin server was lost",
                                  "", ""});
         }
         if (!res.success) {
@@ -109,13 +112,11 @@ cv::Mat Game_Ctrl::capture_game_window() {
             return bgr;
         }
 
-        std::vector<unsigned char> bytes(res.payload.begin(), res.payload.end());
-        cv::Mat decoded;
-        try {
-            decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
-        } catch (const cv::Exception&) {
-            decoded.release();
-        }
+        // Only a plain bitmap no larger than the window is decoded (by us):
+        // the bytes come from another program.
+        const std::optional<cv::Mat> bmp = dm_plugin::decode_bmp_frame(res.payload, std::max(r.width(), VALID_W),
+                                                                       std::max(r.height(), VALID_H));
+        const cv::Mat decoded = bmp ? *bmp : cv::Mat();
         if (decoded.empty())
             stop_capture(*this, {"grab_from_bmp decode failed", "截圖(grab_from_bmp)解碼失敗",
                                  "Screenshot(grab_from_bmp) decode failed", "", ""});

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <unistd.h>
 
 #include "common/identity.h"
 #include "common/pyfmt.h"
 #include "game_ctrl/dm_client.h"
 #include "game_ctrl/game_ctrl.h"
+#include "game_ctrl/link_failure.h"
 #include "game_variables/variables.h"
 #include "platform/process_launcher.h"
 #include "signal/main_ui_signal.h"
@@ -63,6 +65,10 @@ enum class Msg {
     BmpDecodeFailed,
     ScreenshotTaken,
     ScreenshotError,
+    // Beyond the panel's own situations: faults of this installation or link.
+    ServerNotExecutable,
+    PathNotUtf8,
+    ServerNoAnswer,
 };
 
 const PanelMessage& panel_message(Msg m) {
@@ -102,6 +108,16 @@ const PanelMessage& panel_message(Msg m) {
          "Check complete. Please confirm whether the screen is complete. If the computer is set to scale (not "
          "100%), it may cause the screenshot to be incomplete and will not be able to use the background mode."},
         {"ERROR", "截圖錯誤, 請聯繫開發者", "ERROR", "Screenshot error, please contact developer"},
+        {"錯誤",
+         "app/data/ 內的背景伺服器程式無法執行, 請重新下載完整安裝包進行安裝, 或確認該檔案有執行權限",
+         "ERROR",
+         "The plugin server program in app/data/ cannot be run. Please re-download the complete installation "
+         "package to install, or make sure the file may be executed."},
+        {"錯誤", "程式的安裝路徑含有無法辨識的字元, 請將程式移到路徑只含一般字元的資料夾後再試", "ERROR",
+         "The installation path of the program contains characters that cannot be read. Please move the program "
+         "to a folder whose path has only ordinary characters and try again."},
+        {"錯誤", "背景伺服器沒有回應或已經結束, 請再檢測一次", "ERROR",
+         "The plugin server does not respond or has ended. Please run the check again."},
     };
     return table[static_cast<int>(m) - 1];
 }
@@ -251,9 +267,17 @@ void run_environment_check(Game_Ctrl& g, const Panel& panel) {
     if (panel.sig()) v.loading_close_flag.request();
     emit_if(panel.sig(), &Main_UI_Signal::activate_loading_win);
     panel.report("init ...");
-    g.start_dm_server();
+    try {
+        g.start_dm_server();
+    } catch (const std::exception& e) {
+        g.logger.error(std::string("dm_debug_thread, server start failed: ") + e.what());
+        panel.panel("server start failed");
+        panel.message(Msg::ServerNotExecutable);
+        throw ContinueLoopException();
+    }
 
-    g.dm->connect(true);
+    // Bounded as the run start is, and over at once when the server ended.
+    g.dm->connect(true, g.dm_connect_timeout);
     panel.report("start ...");
 
     Json resp = g.dm->ping(false);
@@ -340,8 +364,21 @@ bool Game_Ctrl::start_dm_debug_task() {
     const Panel panel(*this);
     const fs::path data = fs::absolute(vars.work_dir / "data");
     std::error_code ec;
-    if (!fs::is_regular_file(data / dm_plugin::dm_server_file_name(), ec)) {
+    const fs::path server = data / dm_plugin::dm_server_file_name();
+    if (!fs::is_regular_file(server, ec)) {
         panel.message(Msg::ServerMissing);
+        return false;
+    }
+    // Present but not runnable: starting it would fail.
+    if (::access(server.c_str(), X_OK) != 0) {
+        logger.error("plugin server cannot be executed: " + server.string());
+        panel.message(Msg::ServerNotExecutable);
+        return false;
+    }
+    // The plugin folder travels as UTF-8 text in the set-up request.
+    if (!dm_plugin::is_valid_utf8(dm_plugin::native_path_text(dm_plugin_dir()))) {
+        logger.error("installation path is not valid UTF-8: the plugin server cannot be told its folder");
+        panel.message(Msg::PathNotUtf8);
         return false;
     }
     for (const std::string& name : dm_plugin::dm_plugin_file_names()) {
@@ -402,6 +439,9 @@ void Game_Ctrl::dm_thread() {
             clock->sleep(1.0);
         } catch (const ContinueLoopException&) {
             logger.info("dm_thread, ContinueLoopException");
+        } catch (const dm_plugin::LinkError& e) {
+            // The server went away under the run: stop the run, keep the program.
+            stop_run_for_link_failure(*this, "dm_thread", e.what());
         } catch (const std::exception& e) {
             logger.info("dm_thread, Exception");
             logger.exception(e.what());
@@ -480,6 +520,13 @@ void Game_Ctrl::dm_debug_thread() {
             vars.dm_debug_start_flag = false;
         } catch (const ContinueLoopException&) {
             logger.info("dm_debug_thread, ContinueLoopException");
+            emit_if(panel.sig(), &Main_UI_Signal::set_bg_setting_ui_to_disable);
+            vars.dm_debug_start_flag = false;
+        } catch (const dm_plugin::LinkError& e) {
+            // The check ends as a stopped one; the raw error is for the log.
+            logger.error(std::string("dm_debug_thread, plugin link failed: ") + e.what());
+            panel.panel("plugin server link failed");
+            panel.message(Msg::ServerNoAnswer);
             emit_if(panel.sig(), &Main_UI_Signal::set_bg_setting_ui_to_disable);
             vars.dm_debug_start_flag = false;
         } catch (const std::exception& e) {

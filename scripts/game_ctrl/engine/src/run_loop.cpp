@@ -19,7 +19,9 @@
 #include "game_ctrl/detector.h"
 #include "game_ctrl/dm_client.h"
 #include "game_ctrl/digit_reader.h"
+#include "game_ctrl/dm_client.h"
 #include "game_ctrl/game_ctrl.h"
+#include "game_ctrl/link_failure.h"
 #include "game_ctrl/run_report/report_time.h"
 #include "game_variables/variables.h"
 #include "signal/main_ui_signal.h"
@@ -182,6 +184,11 @@ void Game_Ctrl::run_model() {
             clock->sleep(kAfterFailurePause);
         } catch (const ContinueLoopException&) {
             logger.info("run_model, ContinueLoopException");
+        } catch (const dm_plugin::LinkError& e) {
+            // The plugin link broke under a background-mode action: the run
+            // stops, the program stays.
+            stop_run_for_link_failure(*this, "run_model", e.what());
+            clock->sleep(kAfterFailurePause);
         } catch (...) {
             logger.info("run_model, 偵測到其他例外狀況");
             logger.exception("run_model exception");

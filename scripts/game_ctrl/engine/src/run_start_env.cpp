@@ -82,7 +82,9 @@ bool reply_error_is(const Json& r, const char* what) {
 bool reply_is_bound(const Json& r) {
     if (!r.is_object()) return false;
     const auto it = r.find("is_bind");
-    return it != r.end() && it->is_number() && it->get<double>() == 1.0;
+    if (it == r.end()) return false;
+    if (it->is_boolean()) return it->get<bool>();  // some servers answer true / false
+    return it->is_number() && it->get<double>() == 1.0;
 }
 
 // The start may go on: no stop, no failed thread, no closing window.

@@ -35,12 +35,19 @@ namespace dm_plugin {
 
 using Json = nlohmann::ordered_json;
 
-// The pipe failed while a reply was being read. `cause()` holds the
-// underlying error when there was one.
-class ConnectionError : public std::runtime_error {
+// Every failure of the link to the server (the pipe broke, a reply broke the
+// protocol): the run that uses the link cannot go on, the program can.
+class LinkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The pipe failed while a request was written or a reply was read; the link
+// is marked broken. `cause()` holds the underlying error when there was one.
+class ConnectionError : public LinkError {
 public:
     ConnectionError(const std::string& what, std::exception_ptr cause = nullptr)
-        : std::runtime_error(what), cause_(std::move(cause)) {}
+        : LinkError(what), cause_(std::move(cause)) {}
     std::exception_ptr cause() const { return cause_; }
 
 private:
@@ -48,17 +55,27 @@ private:
 };
 
 // A reply broke the protocol ("bad magic", "expected JSON response for ...",
-// an over-long payload).
-class ProtocolError : public std::runtime_error {
+// an over-long payload, JSON that does not parse or nests too deeply). A
+// broken frame header also breaks the link: what follows cannot be trusted.
+class ProtocolError : public LinkError {
 public:
-    using std::runtime_error::runtime_error;
+    using LinkError::LinkError;
 };
 
 // A JSON payload that is not valid UTF-8.
-class Utf8DecodeError : public std::runtime_error {
+class Utf8DecodeError : public ProtocolError {
 public:
-    using std::runtime_error::runtime_error;
+    using ProtocolError::ProtocolError;
 };
+
+// `connect` gave up: the server process ended, or the time limit passed.
+class ConnectFailedError : public LinkError {
+public:
+    using LinkError::LinkError;
+};
+
+// Deepest nesting of arrays and objects accepted in a JSON reply.
+inline constexpr int kMaxReplyDepth = 64;
 
 // Everything the client needs from the rest of the program.
 struct DmClientConfig {
@@ -122,8 +139,10 @@ public:
 
     // Opens the pipe, retrying every 0.5 s. After a failed attempt it raises
     // ContinueLoopException when its governing flag is false (debug true:
-    // dm_debug_start_flag; false: start_flag). Returns true.
-    bool connect(bool debug);
+    // dm_debug_start_flag; false: start_flag), and ConnectFailedError when the
+    // server process it waits for has ended or `give_up_after_s` (counted in
+    // the pauses between attempts) has passed. Returns true.
+    bool connect(bool debug, std::optional<double> give_up_after_s = std::nullopt);
     // Closes the pipe (under the request lock); never throws.
     void close();
     // Wakes a thread blocked on a reply (it sees the pipe end); any thread.
@@ -178,6 +197,9 @@ private:
     GrabResult grab(const Json& request);
     std::shared_ptr<platform::PipeTransport> handle() const;
     void log(dmlog::Level level, const std::string& msg) const;
+    void break_link(const std::shared_ptr<platform::PipeTransport>& h);
+    std::string read_exact_until(const std::shared_ptr<platform::PipeTransport>& h, std::size_t n,
+                                 const std::optional<std::chrono::steady_clock::time_point>& deadline);
 
     DmClientConfig config_;
     std::mutex thread_lock;
@@ -193,16 +215,22 @@ private:
 std::string encode_request_line(const Json& obj);
 // A reply frame with its 9-byte header.
 std::string encode_reply_frame(std::uint8_t type, const std::string& payload);
-// Strict UTF-8 decode + JSON parse of a reply payload.
+// Strict UTF-8 decode + JSON parse of a reply payload. Throws Utf8DecodeError
+// or ProtocolError (bad JSON, nesting deeper than kMaxReplyDepth).
 Json parse_json_payload(const std::string& payload);
+// True when `s` is valid UTF-8.
+bool is_valid_utf8(const std::string& s);
 
 // ---- frames
 
 // Raw grab payload (h x w x 4 bytes, B G R X) to a 3-channel BGR image; no
 // value when the length does not match.
 std::optional<cv::Mat> raw_frame_to_bgr(const std::string& payload, int w, int h);
-// BMP grab payload decoded as a colour image; no value when it does not decode.
-std::optional<cv::Mat> decode_bmp_frame(const std::string& payload);
+// BMP grab payload decoded as a BGR image. Only an uncompressed Windows
+// bitmap of 24 or 32 bits per pixel is accepted, at most `max_w` x `max_h`
+// pixels, with every row inside the payload; anything else gives no value
+// (no other image decoder ever sees the bytes).
+std::optional<cv::Mat> decode_bmp_frame(const std::string& payload, int max_w = 1280, int max_h = 720);
 
 // ---- paths and the server start
 
