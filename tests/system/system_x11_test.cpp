@@ -121,10 +121,12 @@ protected:
         ASSERT_TRUE(p_.windows->bring_to_front(id));
         ASSERT_TRUE(wait_until([&] { return p_.windows->foreground_window() == id; }, 5.0));
     }
-    void type(const std::vector<int>& vk_codes) {
+    // Key strokes for `target`, the focused window (through XTest, so a
+    // pop-up that holds the keyboard gets them).
+    void type(WindowId target, const std::vector<int>& vk_codes) {
         for (int vk : vk_codes) {
-            p_.input->key_down(platform::kNoWindow, vk);
-            p_.input->key_up(platform::kNoWindow, vk);
+            p_.input->key_down(target, vk);
+            p_.input->key_up(target, vk);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
     }
@@ -191,11 +193,12 @@ protected:
         prog_ = std::make_unique<Program>(std::vector<std::string>{DUSKMERE_BIN}, dir_.path(),
                                           dir_.path() / "out_1.txt", std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
         ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) << prog_->output();
-        focus(windows_titled("Account").at(0));
+        const WindowId account = windows_titled("Account").at(0);
+        focus(account);
         std::vector<int> keys;
         for (char c : std::string("TESTER01")) keys.push_back(c);
         keys.push_back(kVkReturn);
-        type(keys);
+        type(account, keys);
 
         ASSERT_TRUE(wait_until([&] { return windows_titled(kMainTitle).size() == 1; }, 60.0)) << prog_->output();
         ASSERT_TRUE(wait_until([&] { return app_log().find("main window shown") != std::string::npos; }, 30.0));
@@ -211,12 +214,13 @@ protected:
         ASSERT_TRUE(wait_until([&] { return windows_titled("提示").size() == 1; }, 10.0)) << app_log();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         shot("2_window_list_reloaded");
-        focus(windows_titled("提示").at(0));
-        type({kVkReturn});
+        const WindowId notice = windows_titled("提示").at(0);
+        focus(notice);
+        type(notice, {kVkReturn});
         ASSERT_TRUE(wait_until([&] { return windows_titled("提示").empty(); }, 10.0));
         click_widget(main_, "comboBox_select_window");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        type({kVkDown, kVkReturn});
+        type(main_, {kVkDown, kVkReturn});
         // Choosing the window brings the game to the front.
         ASSERT_TRUE(wait_until([&] { return p_.windows->foreground_window() == game_window_; }, 10.0)) << app_log();
         shot("3_window_chosen");
