@@ -132,9 +132,9 @@ protected:
     }
 
     // Widget rectangles of the main window, measured by building the same
-    // window on this display (dm_widget_geometry).
+    // window on this display (dm_main_window_shot --widgets).
     std::map<std::string, platform::Rect> widget_rects(const std::vector<std::string>& names) {
-        std::string cmd = std::string("QT_QPA_PLATFORM=xcb ") + WIDGET_GEOMETRY_BIN;
+        std::string cmd = std::string("QT_QPA_PLATFORM=xcb ") + MAIN_WINDOW_SHOT_BIN + " --widgets";
         for (const auto& n : names) cmd += " " + n;
         std::map<std::string, platform::Rect> out;
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
