@@ -5,6 +5,9 @@
 // private Xvfb.
 //
 //   dm_main_window_shot OUT.png [page]     page: an object name, default home
+//   dm_main_window_shot --widgets NAME...  prints "<object name> x y w h" of
+//       each widget named (pixels from the window's top-left corner), then
+//       "window w h": where a test driving the real program clicks
 #include <QApplication>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "common/identity.h"
 #include "common/logging.h"
@@ -22,13 +26,36 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+int print_geometry(const QWidget& window, int n, char** names) {
+    int status = 0;
+    for (int i = 0; i < n; ++i) {
+        const QWidget* w = window.findChild<QWidget*>(QString::fromLocal8Bit(names[i]));
+        if (!w) {
+            std::fprintf(stderr, "no widget %s\n", names[i]);
+            status = 1;
+            continue;
+        }
+        const QPoint p = w->mapTo(&window, QPoint(0, 0));
+        std::printf("%s %d %d %d %d\n", names[i], p.x(), p.y(), w->width(), w->height());
+    }
+    std::printf("window %d %d\n", window.width(), window.height());
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT.png [page]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.png [page] | --widgets NAME...\n", argv[0]);
         return 2;
     }
+    // Not "--geometry": Qt's X11 platform takes that option (and its value) for itself.
+    const bool geometry = std::string(argv[1]) == "--widgets";
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const QString page = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("home");
+    const QString page = argc > 2 && !geometry ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("home");
 
     char tmpl[] = "/tmp/dm_main_window_shot_XXXXXX";
     const fs::path root = ::mkdtemp(tmpl);
@@ -52,13 +79,17 @@ int main(int argc, char** argv) {
         if (QPushButton* b = window.findChild<QPushButton*>("btn_" + page)) b->click();
         window.show_with_fade_in();
         QTimer::singleShot(900, [&] {
-            status = window.grab().save(out) ? 0 : 1;
+            if (geometry) {
+                status = print_geometry(window, argc - 2, argv + 2);
+            } else {
+                status = window.grab().save(out) ? 0 : 1;
+            }
             app.quit();
         });
         app.exec();
     }
     std::error_code ec;
     fs::remove_all(root, ec);
-    if (status == 0) std::printf("wrote %s\n", argv[1]);
+    if (status == 0 && !geometry) std::printf("wrote %s\n", argv[1]);
     return status;
 }
