@@ -1,9 +1,11 @@
 // The stand-in plugin server on the fake desktop, driven through the client.
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include "fake_plugin_server.h"
@@ -153,6 +155,7 @@ TEST(StandInServer, NumbersOutOfRangeAreRefused) {
 }
 
 TEST(StandInServer, BindLocksLeaveNoFilesBehind) {
+    ::setenv("DISPLAY", ":7.1", 1);  // the lock names carry the display
     dmtest::TempDir dir;
     auto fake = platform::make_fake_platform();
     const platform::WindowId win = fake.desktop->add_window("Duskmere", "game", {0, 0, 10, 10});
@@ -170,8 +173,16 @@ TEST(StandInServer, BindLocksLeaveNoFilesBehind) {
         EXPECT_EQ(Json::parse(b.handle_line(is_bind).substr(9))["is_bind"], 0);
         EXPECT_TRUE(lock_files().empty());  // the probe removed what it made
         a.handle_line(bind);
-        EXPECT_EQ(lock_files(), std::vector<std::string>{"bound-" + std::to_string(win) + ".lock"});
+        EXPECT_EQ(lock_files(), std::vector<std::string>{"bound-_7.1-" + std::to_string(win) + ".lock"});
         EXPECT_EQ(Json::parse(b.handle_line(bind).substr(9))["error"], "already bound");
+    }
+    {
+        // The same window id on another X display is another window.
+        dm_server::PluginServer a(fake.platform, locks), b(fake.platform, locks);
+        a.handle_line(bind);
+        ::setenv("DISPLAY", ":8", 1);
+        EXPECT_EQ(Json::parse(b.handle_line(bind).substr(9))["ok"], true);
+        ::setenv("DISPLAY", ":7.1", 1);
     }
     EXPECT_TRUE(lock_files().empty());  // gone with the server that held it
 

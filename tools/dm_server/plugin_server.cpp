@@ -1,5 +1,7 @@
 #include "plugin_server.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -102,9 +104,17 @@ void PluginServer::unbind() {
     cursor_ = {};
 }
 
-// Exclusive lock on "<lock_dir>/bound-<id>.lock"; false when another holds it.
+// Exclusive lock on "<lock_dir>/bound-<display>-<id>.lock"; false when
+// another holds it. Window ids repeat from one X display to the next, so the
+// display is part of the name.
 bool PluginServer::try_lock(platform::WindowId id, int* fd_out, std::string* path_out) {
-    const std::string path = lock_dir_ + "/bound-" + std::to_string(id) + ".lock";
+    std::string display = "default";
+    if (const char* d = std::getenv("DISPLAY"); d && *d) {
+        display.clear();
+        for (const char* c = d; *c && display.size() < 64; ++c)
+            display += (std::isalnum(static_cast<unsigned char>(*c)) || *c == '.') ? *c : '_';
+    }
+    const std::string path = lock_dir_ + "/bound-" + display + "-" + std::to_string(id) + ".lock";
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) throw std::runtime_error("cannot open bind lock " + path);
