@@ -50,22 +50,27 @@ bool wait_until(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
-// A working folder of its own: data/ holds links to every entry of the
-// source tree's data folder, so what the program writes stays here.
+// A data folder at `data` holding links to every entry of the source
+// tree's data folder, so what the program writes stays there.
+void link_sample_data(const fs::path& data) {
+    fs::create_directories(data);
+    for (const auto& e : fs::directory_iterator(fs::path(DM_SOURCE_DIR) / "data")) {
+        const std::string name = e.path().filename().string();
+        // Files the program writes per copy are made fresh here.
+        if (name.rfind("cfg", 0) == 0 || name.rfind("debug_img", 0) == 0 || name.rfind("log_viewer", 0) == 0 ||
+            name == "recent_account.txt")
+            continue;
+        fs::create_symlink(e.path(), data / name);
+    }
+}
+
+// A working folder of its own (see link_sample_data).
 class WorkFolder {
 public:
     WorkFolder() {
         std::random_device rd;
         path_ = fs::temp_directory_path() / ("dm_shell_x11_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(path_ / "data");
-        for (const auto& e : fs::directory_iterator(fs::path(DM_SOURCE_DIR) / "data")) {
-            const std::string name = e.path().filename().string();
-            // Files the program writes per copy are made fresh here.
-            if (name.rfind("cfg", 0) == 0 || name.rfind("debug_img", 0) == 0 || name.rfind("log_viewer", 0) == 0 ||
-                name == "recent_account.txt")
-                continue;
-            fs::create_symlink(e.path(), path_ / "data" / name);
-        }
+        link_sample_data(path_ / "data");
     }
     ~WorkFolder() {
         std::error_code ec;
@@ -81,8 +86,12 @@ private:
 // when the test ends.
 class Program {
 public:
-    // `extra_env` entries (NAME=value) replace the inherited ones.
-    Program(const fs::path& folder, const std::string& output_name, const std::vector<std::string>& extra_env = {}) {
+    // `extra_env` entries (NAME=value) replace the inherited ones. The
+    // program runs in `folder` unless `cwd` names another folder; its output
+    // goes to `folder`/`output_name`.
+    Program(const fs::path& folder, const std::string& output_name, const std::vector<std::string>& extra_env = {},
+            const fs::path& cwd = {}, std::string bin = DUSKMERE_BIN) {
+        const fs::path run_in = cwd.empty() ? folder : cwd;
         output_ = folder / output_name;
         std::vector<std::string> env;
         auto overridden = [&](const std::string& e) {
@@ -99,13 +108,12 @@ public:
         std::vector<char*> envp;
         for (auto& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);
-        std::string bin = DUSKMERE_BIN;
         char* argv[] = {bin.data(), nullptr};
 
         pid_ = ::fork();
         if (pid_ == 0) {
             int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+            if (fd < 0 || ::chdir(run_in.c_str()) != 0) ::_exit(127);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
             ::execve(bin.c_str(), argv, envp.data());
@@ -276,4 +284,43 @@ TEST_F(DuskmereX11Test, SecondCopyAlongsideTakesInstanceTwoAndBothEndOnCancel) {
     }
     EXPECT_EQ(first.output().find("[Init check]"), std::string::npos);
     EXPECT_EQ(second.output().find("[Init check]"), std::string::npos);
+}
+
+// Started from a folder that is not its working folder, the program finds
+// its data itself: the folder DUSKMERE_HOME names, or an installed copy's
+// folder above its bin/. Nothing is written where it was started.
+TEST_F(DuskmereX11Test, StartedFromAnotherFolderFindsItsWorkingFolder) {
+    const fs::path elsewhere = dir_.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    // An installed copy: inst/bin/duskmere, inst/lib (the run-time libraries
+    // it loads from ../lib), inst/data.
+    const fs::path inst = dir_.path() / "inst";
+    fs::create_directories(inst / "bin");
+    fs::copy_file(DUSKMERE_BIN, inst / "bin" / "duskmere");
+    fs::create_directory_symlink(fs::path(DUSKMERE_BIN).parent_path().parent_path() / "lib", inst / "lib");
+    link_sample_data(inst / "data");
+
+    Program named(dir_.path(), "out_1.txt", {"DUSKMERE_HOME=" + dir_.path().string()}, elsewhere);
+    Program installed(inst, "out_1.txt", {"DUSKMERE_HOME="}, elsewhere, (inst / "bin" / "duskmere").string());
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 2; }, 60.0))
+        << named.output() << installed.output();
+
+    const std::string named_log = read_text(dir_.path() / "app_log_1.log");
+    EXPECT_NE(named_log.find("working folder " + dir_.path().string() + " (DUSKMERE_HOME)"), std::string::npos)
+        << named_log;
+    const std::string installed_log = read_text(inst / "app_log_1.log");
+    EXPECT_NE(installed_log.find("working folder " + inst.string() + " (found from the program's location"),
+              std::string::npos)
+        << installed_log;
+    EXPECT_TRUE(fs::is_directory(inst / "data" / "log_viewer"));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+
+    for (WindowId id : windows_titled("Account")) type_into(id, {kVkEscape});
+    const auto s1 = named.wait_exit(30.0);
+    const auto s2 = installed.wait_exit(30.0);
+    ASSERT_TRUE(s1.has_value()) << named.output();
+    ASSERT_TRUE(s2.has_value()) << installed.output();
+    EXPECT_EQ(*s1, 0) << named.output();
+    EXPECT_EQ(*s2, 0) << installed.output();
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
