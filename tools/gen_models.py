@@ -6,6 +6,8 @@ Modes:
                     in tests/detect/fixtures/ (small, commit-ready)
   bench OUT.onnx    write a detector of the usual nano size (about 3.2M
                     parameters, random weights, 640 x 640) for timing only
+  grid              write tests/system/fixtures/grid_det.onnx, the detector
+                    that finds the game stand-in's flat-coloured squares
 
 Run with /usr/bin/python3 (Debian's python3-torch and python3-onnx).
 
@@ -28,6 +30,19 @@ Input [1, 3, H, W] (RGB, 0..1), any H and W. Output [W, 1, 12]: one time
 step per picture column; the score of index j is -(11 * m - j)^2 where m is
 the mean intensity of that column, so a column of value round(j * 255 / 11)
 reads index j (0 is the blank, 1..10 the digits 0..9, 11 "N").
+
+The grid detector
+-----------------
+The game stand-in (tests/system) draws every object as a square of one flat
+colour inside a cell of a fixed grid over its 1280 x 720 client area:
+GRID_COLS x GRID_ROWS cells of 32 x 36 pixels, which the program's plain
+resize to 640 x 640 turns into cells of 16 x 32. Class i has the i-th colour
+of grid_colours() (channel levels 0, 85, 170, 255; greys left out), drawn
+inset by 4 pixels. The network averages the middle 8 x 16 of each cell (away
+from the resize's blur at the square's edges), measures the L1 distance to
+each class colour and scores relu(1 - 6 * distance): an exact match gives 1,
+any other colour of the table (at least 85 levels away) 0. Output
+[1, 4 + nc, cells], cell index row * GRID_COLS + col, box = the cell.
 """
 import io
 import json
@@ -159,6 +174,74 @@ def gen_tiny():
     pt = os.path.join(fixtures, "tiny_det.pt")
     traced.save(pt, _extra_files={"config.txt": config})
     print("wrote", pt, os.path.getsize(pt), "bytes")
+
+
+# ---- grid detector for the game stand-in ----------------------------------
+
+GRID_COLS, GRID_ROWS = 40, 20          # cells over the 1280 x 720 client area
+CELL_W, CELL_H = IMGSZ // GRID_COLS, IMGSZ // GRID_ROWS   # 16 x 32 at 640 x 640
+
+
+def grid_colours(n):
+    """RGB colours (0..255) of classes 0..n-1; the stand-in makes the same table."""
+    out = []
+    for i in range(64):
+        r, g, b = (i // 16) * 85, (i // 4 % 4) * 85, (i % 4) * 85
+        if r == g == b:
+            continue
+        out.append((r, g, b))
+    assert n <= len(out)
+    return out[:n]
+
+
+class GridDetector(nn.Module):
+    def __init__(self, nc, sharpness=6.0):
+        super().__init__()
+        self.nc = nc
+        self.cells = GRID_COLS * GRID_ROWS
+        # Mean of the middle 8 x 16 of each cell, per channel.
+        self.pool = nn.Conv2d(3, 3, (CELL_H, CELL_W), stride=(CELL_H, CELL_W), groups=3, bias=False)
+        w = torch.zeros(3, 1, CELL_H, CELL_W)
+        w[:, :, CELL_H // 4:CELL_H * 3 // 4, CELL_W // 4:CELL_W * 3 // 4] = 1.0 / (CELL_H * CELL_W / 4)
+        self.pool.weight.data[:] = w
+        # +(x - colour) and -(x - colour) per class and channel, then |.| by relu.
+        cols = torch.tensor(grid_colours(nc), dtype=torch.float32) / 255.0
+        self.diff = nn.Conv2d(3, 6 * nc, 1)
+        dw = torch.zeros(6 * nc, 3, 1, 1)
+        db = torch.zeros(6 * nc)
+        for c in range(nc):
+            for ch in range(3):
+                dw[6 * c + ch, ch] = 1.0
+                db[6 * c + ch] = -cols[c, ch]
+                dw[6 * c + 3 + ch, ch] = -1.0
+                db[6 * c + 3 + ch] = cols[c, ch]
+        self.diff.weight.data[:] = dw
+        self.diff.bias.data[:] = db
+        self.score = nn.Conv2d(6 * nc, nc, 1)
+        sw = torch.zeros(nc, 6 * nc, 1, 1)
+        for c in range(nc):
+            sw[c, 6 * c:6 * c + 6] = -sharpness
+        self.score.weight.data[:] = sw
+        self.score.bias.data[:] = 1.0
+        self.zero = nn.Conv2d(3, 4, 1, bias=False)
+        self.zero.weight.data[:] = 0.0
+        boxes = torch.zeros(1, 4, GRID_ROWS, GRID_COLS)
+        for r in range(GRID_ROWS):
+            for c in range(GRID_COLS):
+                boxes[0, :, r, c] = torch.tensor([(c + 0.5) * CELL_W, (r + 0.5) * CELL_H, CELL_W, CELL_H])
+        self.register_buffer("boxes", boxes.view(1, 4, self.cells))
+
+    def forward(self, x):
+        m = self.pool(x)
+        s = torch.relu(self.score(torch.relu(self.diff(m))))
+        box = self.zero(m).view(1, 4, self.cells) + self.boxes
+        return torch.cat([box, s.view(1, self.nc, self.cells)], 1)
+
+
+def gen_grid():
+    meta = {"names": names_literal(CLASS_NAMES), "task": "detect", "imgsz": "[640, 640]"}
+    export_onnx(GridDetector(len(CLASS_NAMES)),
+                os.path.join(ROOT, "tests", "system", "fixtures", "grid_det.onnx"), meta)
 
 
 # ---- nano-size detector for timing ----------------------------------------
@@ -302,6 +385,8 @@ def gen_bench(out):
 def main(argv):
     if len(argv) >= 2 and argv[1] == "tiny":
         gen_tiny()
+    elif len(argv) == 2 and argv[1] == "grid":
+        gen_grid()
     elif len(argv) == 3 and argv[1] == "bench":
         gen_bench(argv[2])
     else:

@@ -1,28 +1,18 @@
 // Starts the real program in a private working folder on the test's X server
 // and drives it like a user: the account prompt is found among the desktop's
 // windows and answered with synthetic key strokes.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/platform.h"
-
-extern char** environ;
+#include "x11_session.h"
 
 namespace fs = std::filesystem;
 using platform::WindowId;
@@ -32,124 +22,27 @@ namespace {
 constexpr int kVkReturn = 13;
 constexpr int kVkEscape = 27;
 
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using x11_session::read_text;
+using x11_session::wait_until;
 
-// Polls `done` every 50 ms for up to `seconds` of wall time: the program
-// runs in a process of its own, so there is no clock to advance instead.
-bool wait_until(const std::function<bool()>& done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-// A data folder at `data` holding links to every entry of the source
-// tree's data folder, so what the program writes stays there.
-void link_sample_data(const fs::path& data) {
-    fs::create_directories(data);
-    for (const auto& e : fs::directory_iterator(fs::path(DM_SOURCE_DIR) / "data")) {
-        const std::string name = e.path().filename().string();
-        // Files the program writes per copy are made fresh here.
-        if (name.rfind("cfg", 0) == 0 || name.rfind("debug_img", 0) == 0 || name.rfind("log_viewer", 0) == 0 ||
-            name == "recent_account.txt")
-            continue;
-        fs::create_symlink(e.path(), data / name);
-    }
-}
-
-// A working folder of its own (see link_sample_data).
-class WorkFolder {
+// A working folder of its own (data/ links to the source tree's data).
+class WorkFolder : public x11_session::WorkFolder {
 public:
-    WorkFolder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("dm_shell_x11_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        link_sample_data(path_ / "data");
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    WorkFolder() : x11_session::WorkFolder("dm_shell_x11_") {}
 };
 
-// One run of the program. Killed (exactly this process) if still running
-// when the test ends.
-class Program {
+// One run of the program on the test's X server (QT_QPA_PLATFORM=xcb).
+class Program : public x11_session::Program {
 public:
-    // `extra_env` entries (NAME=value) replace the inherited ones. The
-    // program runs in `folder` unless `cwd` names another folder; its output
-    // goes to `folder`/`output_name`.
-    Program(const fs::path& folder, const std::string& output_name, const std::vector<std::string>& extra_env = {},
-            const fs::path& cwd = {}, std::string bin = DUSKMERE_BIN) {
-        const fs::path run_in = cwd.empty() ? folder : cwd;
-        output_ = folder / output_name;
-        std::vector<std::string> env;
-        auto overridden = [&](const std::string& e) {
-            if (e.rfind("QT_QPA_PLATFORM=", 0) == 0) return true;
-            for (const auto& x : extra_env)
-                if (e.rfind(x.substr(0, x.find('=') + 1), 0) == 0) return true;
-            return false;
-        };
-        for (char** e = environ; *e; ++e) {
-            if (!overridden(*e)) env.emplace_back(*e);
-        }
-        env.emplace_back("QT_QPA_PLATFORM=xcb");
-        for (const auto& x : extra_env) env.push_back(x);
-        std::vector<char*> envp;
-        for (auto& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        char* argv[] = {bin.data(), nullptr};
-
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0 || ::chdir(run_in.c_str()) != 0) ::_exit(127);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            ::execve(bin.c_str(), argv, envp.data());
-            ::_exit(127);
-        }
-    }
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            int st = 0;
-            ::waitpid(pid_, &st, 0);
-        }
-    }
-    bool started() const { return pid_ > 0; }
-
-    // The exit status once the process has ended within `seconds`; nullopt
-    // while it still runs (or when a signal ended it: -signal).
-    std::optional<int> wait_exit(double seconds) {
-        std::optional<int> status;
-        wait_until(
-            [&] {
-                if (pid_ <= 0) return true;
-                int st = 0;
-                if (::waitpid(pid_, &st, WNOHANG) != pid_) return false;
-                pid_ = -1;
-                status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-                return true;
-            },
-            seconds);
-        return status;
-    }
-    std::string output() const { return read_text(output_); }
+    // `extra_env` entries (NAME=value) replace the inherited ones.
+    Program(const fs::path& folder, const std::string& output_name, const std::vector<std::string>& extra_env = {})
+        : x11_session::Program({DUSKMERE_BIN}, folder, folder / output_name, with_xcb(extra_env)) {}
 
 private:
-    pid_t pid_ = -1;
-    fs::path output_;
+    static std::vector<std::string> with_xcb(std::vector<std::string> env) {
+        env.insert(env.begin(), "QT_QPA_PLATFORM=xcb");
+        return env;
+    }
 };
 
 class DuskmereX11Test : public ::testing::Test {
@@ -294,14 +187,16 @@ TEST_F(DuskmereX11Test, StartedFromAnotherFolderFindsItsWorkingFolder) {
     fs::create_directories(elsewhere);
     // An installed copy: inst/bin/duskmere, inst/lib (the run-time libraries
     // it loads from ../lib), inst/data.
-    const fs::path inst = dir_.path() / "inst";
+    const x11_session::WorkFolder inst_folder("dm_shell_x11_inst_");
+    const fs::path& inst = inst_folder.path();
     fs::create_directories(inst / "bin");
     fs::copy_file(DUSKMERE_BIN, inst / "bin" / "duskmere");
     fs::create_directory_symlink(fs::path(DUSKMERE_BIN).parent_path().parent_path() / "lib", inst / "lib");
-    link_sample_data(inst / "data");
 
-    Program named(dir_.path(), "out_1.txt", {"DUSKMERE_HOME=" + dir_.path().string()}, elsewhere);
-    Program installed(inst, "out_1.txt", {"DUSKMERE_HOME="}, elsewhere, (inst / "bin" / "duskmere").string());
+    x11_session::Program named({DUSKMERE_BIN}, elsewhere, dir_.path() / "out_1.txt",
+                               {"QT_QPA_PLATFORM=xcb", "DUSKMERE_HOME=" + dir_.path().string()});
+    x11_session::Program installed({(inst / "bin" / "duskmere").string()}, elsewhere, inst / "out_1.txt",
+                                   {"QT_QPA_PLATFORM=xcb", "DUSKMERE_HOME="});
     ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 2; }, 60.0))
         << named.output() << installed.output();
 

@@ -1,0 +1,232 @@
+// The game stand-in: a 1280 x 720 X11 window titled and classed like the
+// game's, showing the scenes of the fake game (tests/e2e/fake_game) and
+// reacting to the keys and clicks the program sends, in real time.
+//
+// Every object of a scene is drawn as a square of its class colour inside a
+// cell of the fixed grid the generated grid detector knows
+// (tools/gen_models.py grid), so the real detection model finds exactly the
+// scene's objects. The HP bar and the quick-slot counts are painted where
+// the program's static table reads them.
+//
+// Usage: dm_game_standin --static-cfg FILE --model FILE --log FILE
+//                        [--script FILE] [--title TEXT] [--x N --y N]
+// The script file holds "name value" lines (see Script). Every input is
+// logged as "<seconds> key <vk>", "<seconds> keyup <vk>",
+// "<seconds> click <x> <y>" (client pixels) and every change of the game as
+// "<seconds> game <what>", seconds since the stand-in started.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "fake_game.h"
+#include "game_ctrl/onnx_metadata.h"
+#include "grid_scene.h"
+
+namespace {
+
+volatile sig_atomic_t g_quit = 0;
+void on_signal(int) { g_quit = 1; }
+
+// Windows virtual-key code of an X key event (the codes the program sends).
+int vk_of(KeySym ks) {
+    if (ks >= XK_a && ks <= XK_z) return static_cast<int>('A' + (ks - XK_a));
+    if (ks >= XK_A && ks <= XK_Z) return static_cast<int>('A' + (ks - XK_A));
+    if (ks >= XK_0 && ks <= XK_9) return static_cast<int>('0' + (ks - XK_0));
+    if (ks >= XK_F1 && ks <= XK_F12) return static_cast<int>(0x70 + (ks - XK_F1));
+    if (ks >= XK_KP_0 && ks <= XK_KP_9) return static_cast<int>(0x60 + (ks - XK_KP_0));
+    switch (ks) {
+        case XK_Escape: return 0x1B;
+        case XK_Return: return 0x0D;
+        case XK_space: return 0x20;
+        case XK_Tab: return 0x09;
+        case XK_equal: return 0xBB;
+        case XK_BackSpace: return 0x08;
+        case XK_Shift_L: return 0x10;
+        case XK_Control_L: return 0x11;
+        case XK_Alt_L: return 0x12;
+        default: return static_cast<int>(ks & 0xFFFF) | 0x10000;  // unknown: logged as is
+    }
+}
+
+// Scenario knobs from the script file.
+struct Script {
+    double walk_seconds = 3.0;       // map walk to the farming point
+    double shop_walk_seconds = 2.0;  // base to the sundries shop
+    double pilot_seconds = 1.0;      // until the battlefield pilot shows
+    double hp_drop_after = -1.0;     // seconds at the point with combat on, then HP falls (once)
+    int hp_drop_to = 50;
+    std::string start_place = "bf_spawn";
+
+    static Script load(const std::string& path) {
+        Script s;
+        if (path.empty()) return s;
+        std::ifstream in(path);
+        std::string name;
+        while (in >> name) {
+            if (!name.empty() && name[0] == '#') {
+                std::getline(in, name);
+                continue;
+            }
+            if (name == "walk_seconds") in >> s.walk_seconds;
+            else if (name == "shop_walk_seconds") in >> s.shop_walk_seconds;
+            else if (name == "pilot_seconds") in >> s.pilot_seconds;
+            else if (name == "hp_drop_after") in >> s.hp_drop_after;
+            else if (name == "hp_drop_to") in >> s.hp_drop_to;
+            else if (name == "start_place") in >> s.start_place;
+            else {
+                std::fprintf(stderr, "dm_game_standin: unknown script line %s\n", name.c_str());
+                std::string rest;
+                std::getline(in, rest);
+            }
+        }
+        return s;
+    }
+};
+
+class Log {
+public:
+    explicit Log(const std::string& path) : f_(std::fopen(path.c_str(), "w")) {}
+    ~Log() {
+        if (f_) std::fclose(f_);
+    }
+    void line(double t, const std::string& text) {
+        if (!f_) return;
+        std::fprintf(f_, "%.3f %s\n", t, text.c_str());
+        std::fflush(f_);
+    }
+
+private:
+    std::FILE* f_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::string> args{{"--title", "Duskmere (1)"}, {"--x", "0"}, {"--y", "0"}};
+    for (int i = 1; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
+    for (const char* need : {"--static-cfg", "--model", "--log"}) {
+        if (!args.count(need)) {
+            std::fprintf(stderr, "dm_game_standin: %s is required\n", need);
+            return 2;
+        }
+    }
+    ::signal(SIGTERM, on_signal);
+    ::signal(SIGINT, on_signal);
+
+    e2e::GameLayout layout;
+    {
+        std::ifstream in(args["--static-cfg"]);
+        layout.static_cfg = nlohmann::ordered_json::parse(in);
+    }
+    layout.vk_map = 'M';
+    layout.vk_auto = 'Q';
+    layout.vk_tp = '1';
+    layout.vk_base = '2';
+    const Script script = Script::load(args.count("--script") ? args["--script"] : "");
+    const auto names = onnx_meta::read_class_names(args["--model"]);
+    e2e::FakeGame game(layout);
+    game.walk_seconds = script.walk_seconds;
+    game.shop_walk_seconds = script.shop_walk_seconds;
+    game.pilot_seconds = script.pilot_seconds;
+    if (script.start_place == "base") game.place = e2e::Place::Base;
+    bool dropped = false;
+    game.script = [&](e2e::FakeGame& g, double now) {
+        if (script.hp_drop_after >= 0 && !dropped && g.place == e2e::Place::BfPoint && g.auto_on &&
+            now - g.at_point_since > script.hp_drop_after) {
+            dropped = true;
+            g.hp = script.hp_drop_to;
+            g.attacked = true;
+            g.note("HP falls under attack");
+        }
+    };
+
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fprintf(stderr, "dm_game_standin: no X display\n");
+        return 1;
+    }
+    const int screen = DefaultScreen(dpy);
+    const Window win = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), std::stoi(args["--x"]),
+                                           std::stoi(args["--y"]), grid::kWidth, grid::kHeight, 0, 0, 0);
+    XSizeHints hints{};
+    hints.flags = PPosition | PSize | PMinSize | PMaxSize;
+    hints.x = std::stoi(args["--x"]);
+    hints.y = std::stoi(args["--y"]);
+    hints.width = hints.min_width = hints.max_width = grid::kWidth;
+    hints.height = hints.min_height = hints.max_height = grid::kHeight;
+    XSetWMNormalHints(dpy, win, &hints);
+    XStoreName(dpy, win, args["--title"].c_str());
+    XClassHint cls{};
+    std::string res_name = "duskmere", res_class = "UnrealWindow";
+    cls.res_name = res_name.data();
+    cls.res_class = res_class.data();
+    XSetClassHint(dpy, win, &cls);
+    XSelectInput(dpy, win, ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask);
+    XMapRaised(dpy, win);
+    XFlush(dpy);
+    GC gc = XCreateGC(dpy, win, 0, nullptr);
+
+    Log log(args["--log"]);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto now = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+    log.line(0.0, "ready");
+    std::size_t journal_seen = 0;
+
+    cv::Mat bgra(grid::kHeight, grid::kWidth, CV_8UC4);
+    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
+                                 reinterpret_cast<char*>(bgra.data), grid::kWidth, grid::kHeight, 32, 0);
+    std::string last_place;
+    while (!g_quit) {
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            const double t = now();
+            if (ev.type == KeyPress || ev.type == KeyRelease) {
+                const int vk = vk_of(XLookupKeysym(&ev.xkey, 0));
+                log.line(t, std::string(ev.type == KeyPress ? "key " : "keyup ") + std::to_string(vk));
+                if (ev.type == KeyPress) game.key(vk, t);
+            } else if (ev.type == ButtonPress && ev.xbutton.button == Button1) {
+                log.line(t, "click " + std::to_string(ev.xbutton.x) + " " + std::to_string(ev.xbutton.y));
+                game.click(ev.xbutton.x, ev.xbutton.y, t);
+            }
+        }
+        const double t = now();
+        game.advance(t);
+        const auto journal = game.journal();
+        for (; journal_seen < journal.size(); ++journal_seen) log.line(t, "game " + journal[journal_seen]);
+        const std::string place = e2e::to_string(game.place);
+        if (place != last_place) {
+            log.line(t, "place " + place);
+            last_place = place;
+        }
+        cv::Mat frame = game.render();
+        grid::draw_caption(frame, place + (game.map_open ? " - map" : "") + "  HP " + std::to_string(game.hp) + "%");
+        grid::draw_scene(frame, game.last_scene(), names);
+        cv::cvtColor(frame, bgra, cv::COLOR_BGR2BGRA);
+        XPutImage(dpy, win, gc, image, 0, 0, 0, 0, grid::kWidth, grid::kHeight);
+        XFlush(dpy);
+        pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
+        ::poll(&pfd, 1, 30);
+    }
+    image->data = nullptr;  // the pixels belong to the cv::Mat
+    XDestroyImage(image);
+    XFreeGC(dpy, gc);
+    XDestroyWindow(dpy, win);
+    XCloseDisplay(dpy);
+    log.line(now(), "closed");
+    return 0;
+}
