@@ -21,6 +21,7 @@
 #include "common/identity.h"
 #include "common/logging.h"
 #include "game_variables/variables.h"
+#include "shell/home_folder.h"
 #include "shell/instance_lock.h"
 #include "shell/loading_loop.h"
 #include "shell/message_box.h"
@@ -121,6 +122,11 @@ std::vector<std::string> list_window_titles() {
 }
 
 int run(int argc, char** argv) {
+    // Every relative path (data/, the instance logs) is taken from the
+    // working folder: move there first, wherever the program was started.
+    const shell::HomeFolder home = shell::find_home_folder();
+    fs::current_path(home.path);
+
     shell::DesktopMessageBox message_box;
 
     // 0. Every window and every input action needs the X display: without
@@ -133,7 +139,8 @@ int run(int argc, char** argv) {
         return kExitNoDisplay;
     }
 
-    // 1. The COM apartment mode has no counterpart on this platform.
+    // 1. Xlib is already set up for use from several threads (main()); the
+    // toolkit needs nothing more before the first window.
     // 2. Administrator check.
     if (!is_admin()) {
         message_box.show(kAdminText, "Admin");
@@ -145,8 +152,9 @@ int run(int argc, char** argv) {
     const int N = instance.number();
 
     // 4. Logging.
-    dmlog::configure_from_file("data/my_logger.conf", fs::absolute(instance.log_name()).string());
+    dmlog::configure_from_file((home.path / shell::kHomeMarker).string(), fs::absolute(instance.log_name()).string());
     dmlog::Logger& logger = dmlog::get_logger("main");
+    logger.info("working folder " + home.path.string() + " (" + home.reason + ")");
 
     // 5. Guarded initialisation: identity constants, the state object and
     // the switch to this instance's own files.
@@ -228,10 +236,6 @@ int run(int argc, char** argv) {
     wenv.APP_TITLE = id.APP_TITLE;
     wenv.download_page_url = state.install_settings.product_page_url;
     wenv.list_window_titles = list_window_titles;
-    wenv.remove_pycache = [] {
-        std::error_code ec;
-        fs::remove_all("__pycache__", ec);
-    };
     // The engine: its duplicate check on the desktop's windows, and the
     // controller itself with the bodies of its five long-lived threads.
     wenv.check_duplicated_app_opened = [] {

@@ -128,12 +128,6 @@ void my_main_thread(StartupWorkerEnv& env) {
                         log.info("download_patch_and_update_Updater() ERROR");
                         throw StartupFailure("download_patch_and_update_Updater() ERROR");
                     }
-                    if (env.remove_pycache) {
-                        try {
-                            env.remove_pycache();
-                        } catch (const std::exception&) {
-                        }
-                    }
                     log.info("os.startfile('Updater.exe')");
                     env.need_to_upload_error_log->store(false);
                     env.values->NEED_TO_UPDATE.store(kUpdatePatchReady);

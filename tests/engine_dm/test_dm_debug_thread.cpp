@@ -244,7 +244,7 @@ TEST(DmPanelWorker, MissingFilesRefuseTheCheckWithoutStartingTheServer) {
     };
     const std::vector<Case> cases = {
         {"server missing", false, {"dm.dll", "RegDll.dll", "register_DM.bat", "unregister_DM.bat"},
-         "找不到 app/data/dm_server.exe"},
+         "找不到 data/dm_server"},
         {"unregister_DM.bat missing", true, {"dm.dll", "RegDll.dll", "register_DM.bat"}, "app/data/DM/ 資料夾內"},
         {"dm.dll missing", true, {"RegDll.dll", "register_DM.bat", "unregister_DM.bat"}, "app/data/DM/ 資料夾內"},
     };

@@ -178,3 +178,44 @@ TEST_F(DuskmereX11Test, SecondCopyAlongsideTakesInstanceTwoAndBothEndOnCancel) {
     EXPECT_EQ(first.output().find("[Init check]"), std::string::npos);
     EXPECT_EQ(second.output().find("[Init check]"), std::string::npos);
 }
+
+// Started from a folder that is not its working folder, the program finds
+// its data itself: the folder DUSKMERE_HOME names, or an installed copy's
+// folder above its bin/. Nothing is written where it was started.
+TEST_F(DuskmereX11Test, StartedFromAnotherFolderFindsItsWorkingFolder) {
+    const fs::path elsewhere = dir_.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    // An installed copy: inst/bin/duskmere, inst/lib (the run-time libraries
+    // it loads from ../lib), inst/data.
+    const x11_session::WorkFolder inst_folder("dm_shell_x11_inst_");
+    const fs::path& inst = inst_folder.path();
+    fs::create_directories(inst / "bin");
+    fs::copy_file(DUSKMERE_BIN, inst / "bin" / "duskmere");
+    fs::create_directory_symlink(fs::path(DUSKMERE_BIN).parent_path().parent_path() / "lib", inst / "lib");
+
+    x11_session::Program named({DUSKMERE_BIN}, elsewhere, dir_.path() / "out_1.txt",
+                               {"QT_QPA_PLATFORM=xcb", "DUSKMERE_HOME=" + dir_.path().string()});
+    x11_session::Program installed({(inst / "bin" / "duskmere").string()}, elsewhere, inst / "out_1.txt",
+                                   {"QT_QPA_PLATFORM=xcb", "DUSKMERE_HOME="});
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 2; }, 60.0))
+        << named.output() << installed.output();
+
+    const std::string named_log = read_text(dir_.path() / "app_log_1.log");
+    EXPECT_NE(named_log.find("working folder " + dir_.path().string() + " (DUSKMERE_HOME)"), std::string::npos)
+        << named_log;
+    const std::string installed_log = read_text(inst / "app_log_1.log");
+    EXPECT_NE(installed_log.find("working folder " + inst.string() + " (found from the program's location"),
+              std::string::npos)
+        << installed_log;
+    EXPECT_TRUE(fs::is_directory(inst / "data" / "log_viewer"));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+
+    for (WindowId id : windows_titled("Account")) type_into(id, {kVkEscape});
+    const auto s1 = named.wait_exit(30.0);
+    const auto s2 = installed.wait_exit(30.0);
+    ASSERT_TRUE(s1.has_value()) << named.output();
+    ASSERT_TRUE(s2.has_value()) << installed.output();
+    EXPECT_EQ(*s1, 0) << named.output();
+    EXPECT_EQ(*s2, 0) << installed.output();
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}

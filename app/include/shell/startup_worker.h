@@ -56,7 +56,6 @@ struct StartupWorkerEnv {
     std::function<std::shared_ptr<UpdateClient>(Loading_Window_Signal* progress)> make_updater;
     std::function<void(std::shared_ptr<UpdateClient>)> set_Updater_class;
     std::function<BotController()> create_game_ctrl;
-    std::function<void()> remove_pycache;
 };
 
 // Exit texts of the expected failures.

@@ -309,13 +309,7 @@ std::string native_path_text(const std::string& path, PathStyle style) {
     return out;
 }
 
-std::string dm_server_file_name() {
-#ifdef _WIN32
-    return "dm_server.exe";
-#else
-    return "dm_server";
-#endif
-}
+std::string dm_server_file_name() { return "dm_server"; }
 
 const std::vector<std::string>& dm_plugin_file_names() {
     static const std::vector<std::string> names = {"dm.dll", "RegDll.dll", "register_DM.bat", "unregister_DM.bat"};

@@ -74,9 +74,9 @@ enum class Msg {
 const PanelMessage& panel_message(Msg m) {
     static const PanelMessage table[] = {
         {"錯誤",
-         "找不到 app/data/dm_server.exe 檔案, 請重新下載完整安裝包進行安裝, 或是將 app/ 資料夾整個加到防毒白名單",
+         "找不到 data/dm_server 檔案, 請重新下載完整安裝包進行安裝, 或是將 app/ 資料夾整個加到防毒白名單",
          "ERROR",
-         "Cannot find the app/data/dm_server.exe file. Please re-download the complete installation package to "
+         "Cannot find the data/dm_server file. Please re-download the complete installation package to "
          "install. Or add the app/ folder to the antivirus whitelist."},
         {"錯誤",
          "app/data/DM/ 資料夾內檔案不完整, 請重新下載完整安裝包進行安裝, 或是將 app/ 資料夾整個加到防毒白名單",

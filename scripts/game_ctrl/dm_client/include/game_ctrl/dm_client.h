@@ -244,8 +244,8 @@ inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
 // "." parts and a trailing separator dropped; ".." kept; "" -> ".").
 std::string native_path_text(const std::string& path, PathStyle style = kNativePathStyle);
 
-// File name of the plugin server in the data folder: "dm_server.exe" on
-// Windows, the stand-in "dm_server" elsewhere.
+// File name of the plugin server in the data folder: the stand-in
+// "dm_server" (tools/dm_server), built with the program.
 std::string dm_server_file_name();
 // Files that must sit in data/DM beside the server.
 const std::vector<std::string>& dm_plugin_file_names();
