@@ -107,6 +107,36 @@ TEST(Perception, PublishesAnOutlinedCopyAndKeepsTheFrameClean) {
     EXPECT_TRUE(h.signals().of("set_label_img_show_Signal").empty());
 }
 
+TEST(Perception, APublishedPreviewIsNeverDrawnOverWhileHeld) {
+    EngineHarness h;
+    h.set_running();
+    Game_Ctrl& g = h.ctrl();
+    h.push_scene({{"red", 100, 100, 200, 200}});
+    g.model_infer_to_data_dict();
+    ImagePtr first = h.vars().img_cv2.get();  // the GUI still shows this one
+    const cv::Mat first_pixels = first->clone();
+    for (int pass = 0; pass < 3; ++pass) {
+        h.push_scene({{"me", 700, 100, 760, 160}});
+        g.model_infer_to_data_dict();
+        EXPECT_NE(h.vars().img_cv2.get(), first);
+        EXPECT_EQ(cv::norm(*first, first_pixels, cv::NORM_INF), 0.0) << "pass " << pass;
+    }
+    // Once released, the buffers are taken again rather than made anew.
+    first.reset();
+    std::vector<const uchar*> seen;
+    for (int pass = 0; pass < 4; ++pass) {
+        h.push_scene({{"red", 100, 100, 200, 200}});
+        g.model_infer_to_data_dict();
+        const ImagePtr shown = h.vars().img_cv2.get();
+        EXPECT_EQ(shown->at<cv::Vec3b>(100, 150), cv::Vec3b(0, 0, 255));
+        EXPECT_EQ(shown->at<cv::Vec3b>(130, 730), cv::Vec3b(0, 0, 0));  // no outline of an earlier pass
+        seen.push_back(shown->data);
+    }
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(seen[1], seen[3]);
+    EXPECT_NE(seen[0], seen[1]);
+}
+
 TEST(Perception, SampleModelRunsThroughTheRecord) {
     // The real runtime on the committed sample model.
     const auto data = std::filesystem::path(DM_SOURCE_DIR) / "data";

@@ -428,6 +428,35 @@ TEST_F(X11Backend, SharedMemoryAndPlainGrabsAgree) {
     }
 }
 
+TEST_F(X11Backend, GrabIntoReusesTheCallersBuffer) {
+    auto w = start("into", kRect);
+    const cv::Mat want = p_.grabber->grab(kRect);
+    ASSERT_FALSE(want.empty()) << p_.grabber->last_error();
+    x11::X11ScreenGrabber shm(std::make_unique<x11::Connection>(""), true);
+    x11::X11ScreenGrabber plain(std::make_unique<x11::Connection>(""), false);
+    for (x11::X11ScreenGrabber* g : {&shm, &plain}) {
+        cv::Mat out(kRect.height(), kRect.width(), CV_8UC3, cv::Scalar(7, 7, 7));
+        const uchar* buffer = out.data;
+        ASSERT_TRUE(g->grab_into(kRect, out)) << g->last_error();
+        EXPECT_EQ(out.data, buffer);  // same size: written in place
+        EXPECT_EQ(cv::norm(out, want, cv::NORM_INF), 0.0);
+        // Another size gets a buffer of that size.
+        ASSERT_TRUE(g->grab_into(Rect{100, 50, 120, 60}, out)) << g->last_error();
+        EXPECT_EQ(out.size(), cv::Size(20, 10));
+        EXPECT_EQ(out.at<cv::Vec3b>(5, 5), cv::Vec3b(0, 0, 255));
+        EXPECT_FALSE(g->grab_into(Rect{1900, 1000, 2000, 1100}, out));
+        EXPECT_NE(g->last_error().find("not inside the screen"), std::string::npos);
+    }
+    // An error left behind by an earlier request on the connection is not the grab's.
+    auto conn = std::make_unique<x11::Connection>("");
+    Display* dpy = conn->dpy;
+    x11::X11ScreenGrabber g(std::move(conn), true);
+    XMapWindow(dpy, 0x1fffffff);  // no such window: BadWindow comes back later
+    cv::Mat out;
+    EXPECT_TRUE(g.grab_into(kRect, out)) << g.last_error();
+    EXPECT_EQ(cv::norm(out, want, cv::NORM_INF), 0.0);
+}
+
 TEST(X11Convert, SixteenBitPixelsBecomeBgr) {
     std::vector<char> data(2 * 2 * 2, 0);
     XImage img{};

@@ -79,8 +79,14 @@ ErrorTrap::ErrorTrap(Connection& conn) : conn_(conn), prev_(t_trap) {
     t_trap_display = conn_.dpy;
 }
 
+ErrorTrap::ErrorTrap(Connection& conn, ForReply)
+    : conn_(conn), prev_(t_trap), sync_(false), first_serial_(NextRequest(conn.dpy)) {
+    t_trap = this;
+    t_trap_display = conn_.dpy;
+}
+
 ErrorTrap::~ErrorTrap() {
-    XSync(conn_.dpy, False);
+    if (sync_) XSync(conn_.dpy, False);
     t_trap = prev_;
     t_trap_display = prev_ ? prev_->conn_.dpy : nullptr;
 }
@@ -88,6 +94,7 @@ ErrorTrap::~ErrorTrap() {
 bool ErrorTrap::record(Display* dpy, const XErrorEvent& ev) {
     ErrorTrap* trap = t_trap;
     if (!trap || t_trap_display != dpy) return false;
+    if (!trap->sync_ && ev.serial < trap->first_serial_) return false;  // an earlier request's
     if (trap->error_code_ == 0) {
         trap->error_code_ = ev.error_code;
         trap->request_code_ = ev.request_code;

@@ -39,12 +39,20 @@ private:
 class ErrorTrap {
 public:
     explicit ErrorTrap(Connection& conn);
+    // For one request that waits for its reply (XShmGetImage, XGetImage...):
+    // no round trips of its own. Errors of earlier requests are left to the
+    // process-wide handler; by the time the reply is in, the server has
+    // answered every request sent before it, so reply_failed() needs no sync.
+    struct ForReply {};
+    ErrorTrap(Connection& conn, ForReply);
     ~ErrorTrap();
     ErrorTrap(const ErrorTrap&) = delete;
     ErrorTrap& operator=(const ErrorTrap&) = delete;
 
     // Flushes the request queue and reports whether an error came back.
     bool failed();
+    // Whether an error came back, without flushing (ForReply traps, after the reply).
+    bool reply_failed() const { return error_code_ != 0; }
     std::string message() const;  // "BadWindow (invalid Window parameter) in request 3"
     void reset();
 
@@ -54,6 +62,8 @@ public:
 private:
     Connection& conn_;
     ErrorTrap* prev_;
+    bool sync_ = true;
+    unsigned long first_serial_ = 0;
     int error_code_ = 0;
     int request_code_ = 0;
     std::string text_;

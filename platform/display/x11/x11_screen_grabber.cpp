@@ -2,6 +2,7 @@
 
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
+#include <opencv2/imgproc.hpp>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -45,15 +46,14 @@ std::string rect_text(const Rect& r) {
 
 }  // namespace
 
-cv::Mat ximage_to_bgr(XImage* img) {
-    cv::Mat out(img->height, img->width, CV_8UC3);
+void ximage_to_bgr(XImage* img, cv::Mat& out) {
+    out.create(img->height, img->width, CV_8UC3);
     if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xff0000 &&
         img->green_mask == 0x00ff00 && img->blue_mask == 0x0000ff) {
         // Bytes in memory: blue, green, red, pad.
-        cv::Mat bgra(img->height, img->width, CV_8UC4, img->data, static_cast<size_t>(img->bytes_per_line));
-        const int from_to[] = {0, 0, 1, 1, 2, 2};
-        cv::mixChannels(&bgra, 1, &out, 1, from_to, 3);
-        return out;
+        const cv::Mat bgra(img->height, img->width, CV_8UC4, img->data, static_cast<size_t>(img->bytes_per_line));
+        cv::cvtColor(bgra, out, cv::COLOR_BGRA2BGR);
+        return;
     }
     const int rs = mask_shift(img->red_mask), gs = mask_shift(img->green_mask), bs = mask_shift(img->blue_mask);
     const int rb = mask_bits(img->red_mask), gb = mask_bits(img->green_mask), bb = mask_bits(img->blue_mask);
@@ -71,6 +71,11 @@ cv::Mat ximage_to_bgr(XImage* img) {
             row[3 * x + 2] = scale((p & img->red_mask) >> rs, rb);
         }
     }
+}
+
+cv::Mat ximage_to_bgr(XImage* img) {
+    cv::Mat out;
+    ximage_to_bgr(img, out);
     return out;
 }
 
@@ -103,7 +108,7 @@ void X11ScreenGrabber::release_shm() {
     shm_.reset();
 }
 
-cv::Mat X11ScreenGrabber::grab_shm(const Rect& r, std::string& error) {
+bool X11ScreenGrabber::grab_shm(const Rect& r, cv::Mat& out, std::string& error) {
     Connection& c = *conn_;
     const int w = r.width(), h = r.height();
     if (!shm_ || shm_->width != w || shm_->height != h) {
@@ -114,20 +119,20 @@ cv::Mat X11ScreenGrabber::grab_shm(const Rect& r, std::string& error) {
                                    &s->info, w, h);
         if (!s->image) {
             error = "XShmCreateImage failed";
-            return {};
+            return false;
         }
         s->info.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(s->image->bytes_per_line) * h, IPC_CREAT | 0600);
         if (s->info.shmid < 0) {
             XDestroyImage(s->image);
             error = "shmget failed";
-            return {};
+            return false;
         }
         s->info.shmaddr = static_cast<char*>(shmat(s->info.shmid, nullptr, 0));
         if (s->info.shmaddr == reinterpret_cast<char*>(-1)) {
             shmctl(s->info.shmid, IPC_RMID, nullptr);
             XDestroyImage(s->image);
             error = "shmat failed";
-            return {};
+            return false;
         }
         s->image->data = s->info.shmaddr;
         s->info.readOnly = False;
@@ -144,49 +149,54 @@ cv::Mat X11ScreenGrabber::grab_shm(const Rect& r, std::string& error) {
             XDestroyImage(s->image);
             shmdt(s->info.shmaddr);
             error = "the X server cannot attach shared memory";
-            return {};
+            return false;
         }
         shm_ = std::move(s);
     }
-    ErrorTrap trap(c);
-    if (!XShmGetImage(c.dpy, c.root, shm_->image, r.left, r.top, AllPlanes) || trap.failed()) {
-        error = "XShmGetImage failed: " + trap.message();
-        return {};
+    {
+        ErrorTrap trap(c, ErrorTrap::ForReply{});
+        if (!XShmGetImage(c.dpy, c.root, shm_->image, r.left, r.top, AllPlanes) || trap.reply_failed()) {
+            error = "XShmGetImage failed: " + trap.message();
+            return false;
+        }
     }
-    return ximage_to_bgr(shm_->image);
+    ximage_to_bgr(shm_->image, out);
+    return true;
 }
 
-cv::Mat X11ScreenGrabber::grab_locked(const Rect& r, std::string& error) {
+bool X11ScreenGrabber::grab_locked(const Rect& r, cv::Mat& out, std::string& error) {
     Connection& c = *conn_;
     if (r.width() <= 0 || r.height() <= 0) {
         error = "empty grab region " + rect_text(r);
-        return {};
+        return false;
     }
     const int scr = DefaultScreen(c.dpy);
     const int sw = DisplayWidth(c.dpy, scr), sh = DisplayHeight(c.dpy, scr);
     if (r.left < 0 || r.top < 0 || r.right > sw || r.bottom > sh) {
         error = "grab region " + rect_text(r) + " is not inside the screen (" + std::to_string(sw) + " x " +
                 std::to_string(sh) + ")";
-        return {};
+        return false;
     }
     if (shm_ok_) {
         std::string shm_error;
-        cv::Mat m = grab_shm(r, shm_error);
-        if (!m.empty()) return m;
+        if (grab_shm(r, out, shm_error)) return true;
         shm_ok_ = false;  // fall back for good
         release_shm();
     }
-    ErrorTrap trap(c);
-    XImage* img = XGetImage(c.dpy, c.root, r.left, r.top, static_cast<unsigned>(r.width()),
-                            static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
-    if (!img || trap.failed()) {
-        if (img) XDestroyImage(img);
-        error = "XGetImage failed: " + trap.message();
-        return {};
+    XImage* img = nullptr;
+    {
+        ErrorTrap trap(c, ErrorTrap::ForReply{});
+        img = XGetImage(c.dpy, c.root, r.left, r.top, static_cast<unsigned>(r.width()),
+                        static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
+        if (!img || trap.reply_failed()) {
+            if (img) XDestroyImage(img);
+            error = "XGetImage failed: " + trap.message();
+            return false;
+        }
     }
-    cv::Mat out = ximage_to_bgr(img);
+    ximage_to_bgr(img, out);
     XDestroyImage(img);
-    return out;
+    return true;
 }
 
 void X11ScreenGrabber::set_error(const std::string& e) {
@@ -195,17 +205,23 @@ void X11ScreenGrabber::set_error(const std::string& e) {
 }
 
 cv::Mat X11ScreenGrabber::grab(const Rect& screen_region) {
-    std::string error;
     cv::Mat m;
+    if (!grab_into(screen_region, m)) m.release();
+    return m;
+}
+
+bool X11ScreenGrabber::grab_into(const Rect& screen_region, cv::Mat& out) {
+    std::string error;
+    bool ok = false;
     try {
         std::lock_guard lk(conn_->mu);
-        m = grab_locked(screen_region, error);
+        ok = grab_locked(screen_region, out, error);
     } catch (const std::exception& e) {
         error = e.what();
-        m.release();
+        ok = false;
     }
-    set_error(m.empty() ? error : std::string());
-    return m;
+    set_error(ok ? std::string() : error);
+    return ok;
 }
 
 cv::Mat X11ScreenGrabber::grab_window_client(WindowId id) {
@@ -216,8 +232,8 @@ cv::Mat X11ScreenGrabber::grab_window_client(WindowId id) {
         const Rect r = x11::client_rect(*conn_, static_cast<::Window>(id));
         if (r.iconified())
             error = describe(id) + " is iconified";
-        else
-            m = grab_locked(r, error);
+        else if (!grab_locked(r, m, error))
+            m.release();
     } catch (const std::exception& e) {
         error = e.what();
         m.release();

@@ -23,6 +23,7 @@ public:
     ~X11ScreenGrabber() override;
 
     cv::Mat grab(const Rect& screen_region) override;
+    bool grab_into(const Rect& screen_region, cv::Mat& out) override;
     cv::Mat grab_window_client(WindowId id) override;
     cv::Mat grab_window_contents(WindowId id, const Rect& client_region) override;
     std::string last_error() const override;
@@ -31,8 +32,8 @@ public:
 
 private:
     struct Shm;
-    cv::Mat grab_locked(const Rect& r, std::string& error);
-    cv::Mat grab_shm(const Rect& r, std::string& error);
+    bool grab_locked(const Rect& r, cv::Mat& out, std::string& error);
+    bool grab_shm(const Rect& r, cv::Mat& out, std::string& error);
     void release_shm();
     void set_error(const std::string& e);
     cv::Mat grab_contents_locked(WindowId id, const Rect& r, std::string& error);
@@ -48,5 +49,7 @@ private:
 
 // Converts a ZPixmap XImage to an 8UC3 BGR Mat (deep copy).
 cv::Mat ximage_to_bgr(XImage* img);
+// The same into `out`, whose buffer is reused when it has the image's size.
+void ximage_to_bgr(XImage* img, cv::Mat& out);
 
 }  // namespace platform::x11

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include "image_files/image_files.h"
 #include <stdexcept>
 
 #include "common/identity.h"
@@ -112,7 +113,7 @@ void UIFunctions::load_busy_frames() {
     }
     // Every file in name order, decoded as it is (alpha kept) for the pop-up.
     for (const std::string& file : loading_frames::list_frame_files(dir)) {
-        cv::Mat frame = cv::imread(file, cv::IMREAD_UNCHANGED);
+        cv::Mat frame = image_files::imread(file, cv::IMREAD_UNCHANGED);
         if (frame.empty()) throw std::runtime_error("busy-animation frame unreadable: " + file);
         vars().loading_frame_50.push_back(std::move(frame));
     }

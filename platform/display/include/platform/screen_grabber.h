@@ -17,6 +17,16 @@ public:
     // On failure: an empty Mat, and last_error() tells why.
     virtual cv::Mat grab(const Rect& screen_region) = 0;
 
+    // As grab(), into `out`: a backend may write into out's buffer when it has
+    // the region's size and type, so pass a Mat whose buffer nobody else
+    // shares (or an empty one). False on failure (out's contents then undefined).
+    virtual bool grab_into(const Rect& screen_region, cv::Mat& out) {
+        cv::Mat m = grab(screen_region);
+        if (m.empty()) return false;
+        out = std::move(m);
+        return true;
+    }
+
     // The on-screen pixels of a window's client area (what the screen shows
     // there, overlapping windows included). Empty Mat on failure, as grab().
     virtual cv::Mat grab_window_client(WindowId id) = 0;

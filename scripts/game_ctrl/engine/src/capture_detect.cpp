@@ -53,7 +53,7 @@ std::string edges_text(int a, int b, int c, int d) {
     throw BreakLoopException();
 }
 
-cv::Mat Game_Ctrl::capture_game_window() {
+cv::Mat Game_Ctrl::capture_game_window(cv::Mat reuse) {
     // 1. The client rectangle, up to three reads.
     std::optional<platform::Rect> rect;
     for (int attempt = 1;; ++attempt) {
@@ -158,8 +158,9 @@ cv::Mat Game_Ctrl::capture_game_window() {
     for (int attempt = 1;; ++attempt) {
         try {
             if (!platform.grabber) throw std::runtime_error("no screen grabber");
-            cv::Mat shot = platform.grabber->grab(platform::Rect{x1, y1, x1 + w, y1 + h});
-            if (shot.empty()) throw std::runtime_error("screenshot failed: " + platform.grabber->last_error());
+            cv::Mat shot = reuse;  // written in place when it has the size
+            if (!platform.grabber->grab_into(platform::Rect{x1, y1, x1 + w, y1 + h}, shot) || shot.empty())
+                throw std::runtime_error("screenshot failed: " + platform.grabber->last_error());
             if (shot.type() != CV_8UC3) throw std::runtime_error("screenshot is not an 8-bit 3-channel picture");
             return shot;
         } catch (const std::exception&) {
@@ -180,13 +181,17 @@ cv::Mat Game_Ctrl::capture_game_window() {
 
 Game_Ctrl::RawDetections Game_Ctrl::model_infer() {
     if (!detector) throw std::logic_error("model_infer: no detection model loaded");
-    cv::Mat frame = capture_game_window();
-    img = frame;
-    img_copy = frame.clone();
+    // The last pass's pictures are written over when nobody else holds them
+    // (a log entry or a routine may keep one): no new 2.7 MB buffers per pass.
+    img = capture_game_window(sole_owner(img) ? img : cv::Mat());
+    if (sole_owner(img_copy))
+        img.copyTo(img_copy);
+    else
+        img_copy = img.clone();
 
-    cv::Mat resized;
-    cv::resize(img, resized, cv::Size(resize_size, resize_size), 0, 0, cv::INTER_LINEAR);
-    const std::vector<Detection> boxes = detector->predict(resized);
+    if (!sole_owner(resized_frame)) resized_frame.release();
+    cv::resize(img, resized_frame, cv::Size(resize_size, resize_size), 0, 0, cv::INTER_LINEAR);
+    const std::vector<Detection> boxes = detector->predict(resized_frame);
 
     RawDetections out;
     out.cls_list.reserve(boxes.size());
@@ -242,19 +247,42 @@ cv::Mat Game_Ctrl::cv2_draw(int obj_num, const std::vector<std::string>& cls_str
                             const std::vector<int>& obj_x1_list, const std::vector<int>& obj_y1_list,
                             const std::vector<int>& obj_x2_list, const std::vector<int>& obj_y2_list) const {
     cv::Mat out = img.clone();
+    draw_boxes(out, obj_num, cls_str_list, obj_x1_list, obj_y1_list, obj_x2_list, obj_y2_list);
+    return out;
+}
+
+void Game_Ctrl::draw_boxes(cv::Mat& out, int obj_num, const std::vector<std::string>& cls_str_list,
+                           const std::vector<int>& obj_x1_list, const std::vector<int>& obj_y1_list,
+                           const std::vector<int>& obj_x2_list, const std::vector<int>& obj_y2_list) const {
     for (int n = 0; n < obj_num; ++n) {
         const auto i = static_cast<std::size_t>(n);
         cv::rectangle(out, cv::Point(obj_x1_list.at(i), obj_y1_list.at(i)), cv::Point(obj_x2_list.at(i), obj_y2_list.at(i)),
                       preview_color(cls_str_list.at(i)), line_width, cv::LINE_8);
     }
-    return out;
 }
+
+bool Game_Ctrl::sole_owner(const cv::Mat& m) { return m.u && m.u->refcount == 1 && !m.empty(); }
 
 DataDict Game_Ctrl::model_infer_to_data_dict() {
     const RawDetections raw = model_infer();
     DataDict d = model_infer_post_process(raw.cls_list, raw.key_xy_list);
-    cv::Mat drawn = cv2_draw(d.obj_num, d.cls_str_list, d.obj_x1_list, d.obj_y1_list, d.obj_x2_list, d.obj_y2_list);
-    vars.img_cv2.set(std::make_shared<const cv::Mat>(std::move(drawn)));
+    // The preview is drawn into a buffer of ours that nobody holds any more
+    // (the GUI has let go of it and it is not the published one): two take
+    // turns; a picture once published is never written again while shared.
+    std::shared_ptr<cv::Mat>* slot = nullptr;
+    for (auto& s : preview_slots)
+        if (s && s.use_count() == 1 && sole_owner(*s)) {
+            slot = &s;
+            break;
+        }
+    for (auto& s : preview_slots)
+        if (!slot && !s) slot = &s;
+    if (!slot) slot = &preview_slots[0];  // both still shown: the holders keep theirs
+    if (!*slot || slot->use_count() > 1 || !sole_owner(**slot)) *slot = std::make_shared<cv::Mat>();
+    std::shared_ptr<cv::Mat> preview = *slot;
+    img.copyTo(*preview);
+    draw_boxes(*preview, d.obj_num, d.cls_str_list, d.obj_x1_list, d.obj_y1_list, d.obj_x2_list, d.obj_y2_list);
+    vars.img_cv2.set(std::shared_ptr<const cv::Mat>(std::move(preview)));
     if (main_ui_signal) main_ui_signal->set_label_img_show();
     return d;
 }

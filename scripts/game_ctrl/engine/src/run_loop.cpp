@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
+#include "image_files/image_files.h"
 
 #include "common/identity.h"
 #include "game_ctrl/detector.h"
@@ -274,7 +275,7 @@ void Game_Ctrl::write_debug_frame() {
     if (!frame || frame->empty()) return;
     const fs::path file = dir / (run_report::utc8_format(wall_time(clock->now()), kStampFormat) + ".jpg");
     try {
-        if (!cv::imwrite(file.string(), *frame, {cv::IMWRITE_JPEG_QUALITY, kDebugJpegQuality}))
+        if (!image_files::imwrite(file.string(), *frame, {cv::IMWRITE_JPEG_QUALITY, kDebugJpegQuality}))
             logger.warning("debug frame not written: " + file.string());
     } catch (const cv::Exception& e) {
         logger.warning(std::string("debug frame not written: ") + e.what());

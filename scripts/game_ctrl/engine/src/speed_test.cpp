@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
+#include "image_files/image_files.h"
 
 #include "game_ctrl/detector.h"
 #include "game_ctrl/game_ctrl.h"
@@ -43,7 +44,7 @@ void Game_Ctrl::ai_speed_test() {
         const double t0 = timer();
         char name[16];
         std::snprintf(name, sizeof name, "%02d.jpg", i);
-        const cv::Mat img = cv::imread((folder / name).string(), cv::IMREAD_COLOR);
+        const cv::Mat img = image_files::imread((folder / name).string(), cv::IMREAD_COLOR);
         if (img.empty()) throw std::runtime_error("ai_speed_test: cannot read test image " + std::string(name));
         const std::vector<Detection> boxes = model.predict(img);
         std::vector<int> cls_list;

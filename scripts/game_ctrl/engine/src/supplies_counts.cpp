@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
+#include "image_files/image_files.h"
 
 #include "common/identity.h"
 #include "game_ctrl/digit_reader.h"
@@ -87,7 +88,7 @@ Game_Ctrl::WaterCounts Game_Ctrl::detect_water_num() {
         if (debug && !crop.empty()) {
             std::error_code ec;
             std::filesystem::create_directories("temp", ec);
-            cv::imwrite("temp/" + std::string(slot == "HP" ? "HP" : "water_" + slot) + ".jpg", crop);
+            image_files::imwrite("temp/" + std::string(slot == "HP" ? "HP" : "water_" + slot) + ".jpg", crop);
         }
         // An area entirely outside the frame has nothing to read.
         const std::string text = crop.empty() ? std::string() : digit_detect(crop);

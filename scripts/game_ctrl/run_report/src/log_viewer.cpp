@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QString>
 #include <opencv2/imgcodecs.hpp>
+#include "image_files/image_files.h"
 
 #include "common/json_depth.h"
 #include "common/logging.h"
@@ -157,7 +158,7 @@ void Log_Viewer::save_to_log_viewer(const Log_Entry& entry) {
         if (entry.img) {
             img_name = key + ".jpg";
             std::vector<uchar> jpeg;
-            if (!cv::imencode(".jpg", *entry.img, jpeg, {cv::IMWRITE_JPEG_QUALITY, kImageJpegQuality})) {
+            if (!image_files::imencode(".jpg", *entry.img, jpeg, {cv::IMWRITE_JPEG_QUALITY, kImageJpegQuality})) {
                 throw std::runtime_error("cannot encode the image as JPEG");
             }
             std::ofstream out(folder_ / img_name, std::ios::binary | std::ios::trunc);

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
+#include "image_files/image_files.h"
 
 #include "common/pyfmt.h"
 #include "common/logging.h"
@@ -151,7 +152,7 @@ void Telegram_Notifier::send_photo_by_cv2(const std::string& token, const nlohma
                                           const std::optional<std::string>& caption) {
     if (!settings_.is_telegram_id() || !token_configured(token)) return;
     std::vector<uchar> jpeg;
-    if (!cv::imencode(".jpg", img, jpeg, {cv::IMWRITE_JPEG_QUALITY, kPhotoJpegQuality})) {
+    if (!image_files::imencode(".jpg", img, jpeg, {cv::IMWRITE_JPEG_QUALITY, kPhotoJpegQuality})) {
         throw std::runtime_error("cannot encode the photo as JPEG");
     }
     std::vector<dmnet::Form_Field> fields{{"chat_id", form_value(chat_id)}};

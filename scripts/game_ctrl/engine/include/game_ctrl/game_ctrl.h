@@ -244,7 +244,9 @@ public:
     // of setting `bg_grab_mode`. Every inconsistency, a lost plugin link and
     // a raw grab of the wrong length stop the run with a reason (stop signal,
     // log-viewer entry) and throw BreakLoopException. Never returns empty.
-    cv::Mat capture_game_window();
+    // `reuse`: a picture whose buffer nobody else holds, written in place
+    // when it has the size (foreground grab); empty for a new one.
+    cv::Mat capture_game_window(cv::Mat reuse = cv::Mat());
 
     // Raw prediction of one frame: class ids and corners in pixels of the
     // resize_size x resize_size detection input.
@@ -263,6 +265,14 @@ public:
     cv::Mat cv2_draw(int obj_num, const std::vector<std::string>& cls_str_list,
                      const std::vector<int>& obj_x1_list, const std::vector<int>& obj_y1_list,
                      const std::vector<int>& obj_x2_list, const std::vector<int>& obj_y2_list) const;
+    // cv2_draw's outlines, drawn into `out` (a picture of img's size).
+    void draw_boxes(cv::Mat& out, int obj_num, const std::vector<std::string>& cls_str_list,
+                    const std::vector<int>& obj_x1_list, const std::vector<int>& obj_y1_list,
+                    const std::vector<int>& obj_x2_list, const std::vector<int>& obj_y2_list) const;
+    // Whether `m` owns its buffer alone (so it may be written over).
+    static bool sole_owner(const cv::Mat& m);
+    cv::Mat resized_frame;                             // detection input, reused per pass
+    std::array<std::shared_ptr<cv::Mat>, 2> preview_slots;  // preview buffers, reused once released
     // Outline colour (B, G, R) of a class in the preview.
     static cv::Scalar preview_color(const std::string& cls);
     // The perception step: capture, detect, record, publish the annotated
