@@ -57,6 +57,16 @@ Main_UI_Signal& main_ui_signal_object() {
     return main_ui_signal;
 }
 
+// The plugin server built or installed beside this program; empty when there
+// is none, and the controller then starts data/<server>.
+std::string server_beside_program() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path server = exe.parent_path() / dm_plugin::dm_server_file_name();
+    return fs::is_regular_file(server, ec) ? server.string() : std::string();
+}
+
 // The bot controller and the bodies of its five long-lived threads, in
 // start order.
 shell::BotController create_bot_controller(Main_UI_Signal& main_ui_signal, std::shared_ptr<MainAppView> main_app) {
@@ -65,6 +75,7 @@ shell::BotController create_bot_controller(Main_UI_Signal& main_ui_signal, std::
     deps.platform = platform::make_x11_platform(nullptr, platform::qt_shell_opener());
     deps.main_ui_signal = &main_ui_signal;
     deps.main_app = std::move(main_app);  // what the main window publishes
+    deps.dm_server_program = server_beside_program();
     auto ctrl = std::make_shared<Game_Ctrl>(std::move(deps));
     Game_Ctrl* g = ctrl.get();
     shell::BotController c;

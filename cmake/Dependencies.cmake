@@ -2,6 +2,9 @@
 find_package(Threads REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Test)
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs dnn)
+# Some targets name the OpenCV folder directly: keep it a system folder so
+# its headers give no warnings in our builds.
+include_directories(SYSTEM ${OpenCV_INCLUDE_DIRS})
 find_package(nlohmann_json REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)

@@ -267,10 +267,11 @@ TEST(CaptureBackground, StopReasons) {
         EXPECT_THROW(r.h.ctrl().capture_game_window(), BreakLoopException);
         const auto stops = r.h.signals().of("stop_signal");
         ASSERT_EQ(stops.size(), 1u);
-        if (c.prefix)
+        if (c.prefix) {
             EXPECT_EQ(stops[0].args.at(0).rfind(c.label, 0), 0u) << stops[0].args.at(0);
-        else
+        } else {
             EXPECT_EQ(stops[0].args.at(0), c.label);
+        }
         ASSERT_EQ(r.h.log_entries().size(), 1u);
         EXPECT_EQ(r.h.log_entries()[0].text, "Mira " + stops[0].args.at(0));
         EXPECT_FALSE(r.h.vars().is_exception.load());

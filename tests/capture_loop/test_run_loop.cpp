@@ -99,7 +99,9 @@ TEST(RunModel, ACudaBuildWithoutCudaSaysItRunsOnTheCpu) {
     for (const Row r : {Row{true, "cpu", false}, Row{false, "cuda:0", false}, Row{false, "cpu", true}}) {
         const auto note = Game_Ctrl::model_device_note(r.cpu_only, r.device);
         EXPECT_EQ(note.has_value(), r.noted) << r.cpu_only << " " << r.device;
-        if (note) EXPECT_NE(note->find("No CUDA device found"), std::string::npos);
+        if (note) {
+            EXPECT_NE(note->find("No CUDA device found"), std::string::npos);
+        }
     }
 }
 
@@ -459,10 +461,11 @@ TEST(RunEnd, ChangeState) {
         g.is_auto_on_off_success = true;
         if (c.stop_during_wait)
             h.clock().set_on_sleep([&](double) { h.vars().start_flag = false; });
-        if (c.ends_run)
+        if (c.ends_run) {
             EXPECT_THROW(g.change_state(c.to), BreakLoopException);
-        else
+        } else {
             EXPECT_NO_THROW(g.change_state(c.to));
+        }
         EXPECT_EQ(g.state, c.to);
         EXPECT_FALSE(g.is_auto_on_off_success);
         const auto stops = h.signals().of("stop_signal");

@@ -115,6 +115,10 @@ TEST(DmWireFormat, NamesAndServerStart) {
     EXPECT_EQ(spec.working_dir, data);
     EXPECT_EQ(spec.args, (std::vector<std::string>{"3", "False"}));
     EXPECT_EQ(dm_plugin::dm_server_launch_spec("data", "1", true).args[1], "True");
+    // A server program given elsewhere: started as given, still in the data folder.
+    const auto beside = dm_plugin::dm_server_launch_spec("data", "3", false, "/opt/dm/bin/dm_server");
+    EXPECT_EQ(beside.program, "/opt/dm/bin/dm_server");
+    EXPECT_EQ(beside.working_dir, data);
 }
 
 TEST(DmWireFormat, NativePathText) {

@@ -120,7 +120,8 @@ DmFixture::DmFixture(FixtureOptions opts)
         if (fs::exists(src / name)) fs::create_symlink(src / name, data / name, ec);
     }
     if (opts_.server_script) {
-        const fs::path script = data / dm_plugin::dm_server_file_name();
+        fs::create_directories(work_ / opts_.server_dir);
+        const fs::path script = work_ / opts_.server_dir / dm_plugin::dm_server_file_name();
         write_file(script, "#!/bin/sh\necho \"$0 $*\" >> launches.txt\nexec sleep 30\n");
         fs::permissions(script, fs::perms::owner_all);
     }
@@ -160,6 +161,8 @@ DmFixture::DmFixture(FixtureOptions opts)
     deps.platform = fake_.platform;
     deps.main_ui_signal = signal_.get();
     deps.dm = std::make_unique<DM_Client>(std::move(cfg));
+    if (opts_.server_dir != "data")
+        deps.dm_server_program = (work_ / opts_.server_dir / dm_plugin::dm_server_file_name()).string();
     ctrl_ = std::make_unique<Game_Ctrl>(std::move(deps));
 }
 

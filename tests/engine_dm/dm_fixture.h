@@ -55,6 +55,9 @@ private:
 struct FixtureOptions {
     bool serve_pipe = true;      // false: nobody listens on the client's endpoint
     bool server_script = true;   // write data/dm_server
+    // Folder (under the working folder) the server script is written to; any
+    // other than "data" is handed to the controller as the server's location.
+    std::string server_dir = "data";
     std::vector<std::string> plugin_files = {"dm.dll", "RegDll.dll", "register_DM.bat", "unregister_DM.bat"};
     std::string work_name = "work";  // the working folder's name (raw bytes)
 };

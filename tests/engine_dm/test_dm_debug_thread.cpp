@@ -130,6 +130,21 @@ TEST(DmPanelWorker, FullCheckBindsTheChosenWindowAndStoresTheRawGrab) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "disable"), 0);
 }
 
+TEST(DmPanelWorker, ServerGivenAtConstructionIsStartedInTheDataFolder) {
+    // The program hands over the server built beside it: that one is checked
+    // and started, with the data folder as its working folder.
+    FixtureOptions o;
+    o.server_dir = "bin";
+    DmFixture fx(o);
+    ASSERT_FALSE(fs::exists(fx.work_dir() / "data" / "dm_server"));
+    play_user(fx, {1});
+    run_check(fx);
+    const auto launched = fx.launches(1);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (fx.work_dir() / "bin" / "dm_server").string() + " " + fx.dm().get_ID() + " False");
+    EXPECT_FALSE(fx.vars().is_exception.load());
+}
+
 struct GrabCase {
     const char* name;
     dmtest::FakeAction raw, bmp;
@@ -218,7 +233,9 @@ TEST(DmPanelWorker, RefusedSetupStepsEndTheCheckWithTheirMessage) {
         } else {
             ASSERT_EQ(msgs.size(), 1u);
             EXPECT_EQ(msgs[0][0], c.message[0]);
-            if (!c.message[1].empty()) EXPECT_EQ(msgs[0][1], c.message[1]);
+            if (!c.message[1].empty()) {
+                EXPECT_EQ(msgs[0][1], c.message[1]);
+            }
         }
         const auto lines = fx.panel().lines();
         EXPECT_TRUE(has_line(lines, c.line));

@@ -140,7 +140,9 @@ TEST_F(Machine, DungeonBadFramesAreBoundedInTime) {
         EXPECT_EQ(last, c.outcome);
         const auto stops = h.signals().of("stop_signal");
         EXPECT_EQ(stops.size(), c.outcome == "break" ? 1u : 0u);
-        if (!stops.empty()) EXPECT_EQ(stops[0].args.at(0), "Stop running, the screen cannot be recognised");
+        if (!stops.empty()) {
+            EXPECT_EQ(stops[0].args.at(0), "Stop running, the screen cannot be recognised");
+        }
     }
 }
 

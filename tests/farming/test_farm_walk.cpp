@@ -95,7 +95,9 @@ TEST_F(Walk, ArrivalDecisionOnTheSecondEmptyCheck) {
         EXPECT_EQ(g().bf_farm_state, c.state);
         EXPECT_EQ(g().success_arrival_num, 0);
         EXPECT_EQ(g().arrival_failed_num, std::string(c.state) == "arrival" ? 0 : 1);
-        if (std::string(c.state) == "walking") EXPECT_FALSE(g().check_HP_already);
+        if (std::string(c.state) == "walking") {
+            EXPECT_FALSE(g().check_HP_already);
+        }
         const auto texts = log_texts();
         ASSERT_EQ(static_cast<int>(texts.size()), before + 1);
         EXPECT_EQ(texts.back(), c.entry);

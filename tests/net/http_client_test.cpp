@@ -198,7 +198,9 @@ TEST(UrlPolicy, HttpsEverywhereHttpOnlyToLoopback) {
     for (const auto& c : cases) {
         std::string why;
         EXPECT_EQ(dmnet::url_allowed(c.url, &why), c.allowed) << c.url;
-        if (!c.allowed) EXPECT_FALSE(why.empty()) << c.url;
+        if (!c.allowed) {
+            EXPECT_FALSE(why.empty()) << c.url;
+        }
     }
 }
 

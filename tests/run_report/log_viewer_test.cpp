@@ -173,10 +173,14 @@ TEST_F(LogViewerTest, MissingOrDamagedFileKeepsItsHistoryAside) {
         EXPECT_EQ(source(), one_entry);
         const auto kept = kept_files(dir);
         ASSERT_EQ(kept.size(), content ? 1u : 0u);
-        if (content) EXPECT_EQ(h8test::read_file(kept[0]), *content);
+        if (content) {
+            EXPECT_EQ(h8test::read_file(kept[0]), *content);
+        }
         const std::string log = h8test::take_log();
         EXPECT_NE(log.find("source.json"), std::string::npos);
-        if (content) EXPECT_NE(log.find(kept[0].filename().string()), std::string::npos) << log;
+        if (content) {
+            EXPECT_NE(log.find(kept[0].filename().string()), std::string::npos) << log;
+        }
     }
     // A folder that is gone: logged, never raised.
     fs::remove_all(dir);
@@ -240,7 +244,9 @@ TEST_F(LogViewerTest, PruneSurvivesMissingOrBrokenSource) {
         EXPECT_NE(h8test::take_log().find("source.json"), std::string::npos);
         const auto kept = kept_files(dir);
         ASSERT_EQ(kept.size(), content ? 1u : 0u);
-        if (content) EXPECT_EQ(h8test::read_file(kept[0]), content);
+        if (content) {
+            EXPECT_EQ(h8test::read_file(kept[0]), content);
+        }
         // The next prune leaves the kept file alone.
         make().prune(now);
         EXPECT_EQ(kept_files(dir).size(), kept.size());

@@ -78,7 +78,9 @@ TEST_F(SpeedTest, RecommendationBoundariesAndChineseText) {
         h.ctrl().ai_speed_test();
         const std::string l = label();
         EXPECT_EQ(l.substr(l.find("\n\n") + 2), r.text);
-        if (std::string(r.lang) == "zh-TW") EXPECT_EQ(l.rfind("平均秒數: 0.600s,  平均 FPS: 1.667", 0), 0u);
+        if (std::string(r.lang) == "zh-TW") {
+            EXPECT_EQ(l.rfind("平均秒數: 0.600s,  平均 FPS: 1.667", 0), 0u);
+        }
     }
 }
 

@@ -206,8 +206,9 @@ TEST_F(UploadDialogTest, ErrorReportModesAndUploads) {
         EXPECT_EQ(texts, c.box_texts);
         EXPECT_EQ(d->comboBox_mode->currentIndex(), c.mode_after);
         EXPECT_EQ(d->btn_send->isHidden(), c.mode_after == 0);
-        if (c.act == Act::Cancel)
+        if (c.act == Act::Cancel) {
             EXPECT_TRUE(log_has(mark, "Send_App_Log|INFO|Send_Error_Log_Worker, 偵測到停止運行或是例外狀況"));
+        }
     }
     const auto up = server().uploads().back();
     EXPECT_EQ(up.name, "DUSKMERE/error_log_upload_by_user/abc_1/app_20240131_09_05_07.log");

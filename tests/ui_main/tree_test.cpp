@@ -335,8 +335,9 @@ TEST(MainWindowTree, SiblingsInCreationOrder)
         if (qobject_cast<QStackedWidget*>(p))
             continue;  // showing a page raises it; the stack's own order is checked by index
         const int at = p->children().indexOf(o);
-        if (last.contains(p))
+        if (last.contains(p)) {
             EXPECT_GT(at, last.value(p)) << r.name;
+        }
         last.insert(p, at);
     }
     QStringList combos;
@@ -396,10 +397,12 @@ TEST(MainWindowTree, LayoutsHaveTheirOwnerSpacingAndMargins)
         ASSERT_NE(l->parentWidget(), nullptr);
         EXPECT_EQ(l->parentWidget()->objectName(), r.owner);
         EXPECT_EQ(l->parentWidget()->layout(), l);
-        if (r.spacing >= 0)
+        if (r.spacing >= 0) {
             EXPECT_EQ(l->spacing(), r.spacing);
-        if (r.left >= 0)
+        }
+        if (r.left >= 0) {
             EXPECT_EQ(l->contentsMargins(), QMargins(r.left, r.top, r.right, r.bottom));
+        }
     }
     auto* grid = qobject_cast<QGridLayout*>(find("gridLayout"));
     EXPECT_EQ(grid->sizeConstraint(), QLayout::SetDefaultConstraint);

@@ -81,7 +81,7 @@ TEST(LogViewerPage, BadSourceLeavesThePreviousPage) {
     TmpDir t;
     const fs::path src = t.path / "source.json", html = t.path / "log_view.html";
     write(html, "previous page");
-    for (const std::string bad : {std::string(), std::string("{not json"), std::string("[1, 2]"),
+    for (const std::string& bad : {std::string(), std::string("{not json"), std::string("[1, 2]"),
                                   std::string(R"({"20240101_00_00_00": "plain"})")}) {
         write(src, bad);
         std::string err;

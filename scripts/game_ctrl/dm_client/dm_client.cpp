@@ -316,11 +316,12 @@ const std::vector<std::string>& dm_plugin_file_names() {
     return names;
 }
 
-platform::LaunchSpec dm_server_launch_spec(const std::string& data_dir, const std::string& id, bool is_debug) {
+platform::LaunchSpec dm_server_launch_spec(const std::string& data_dir, const std::string& id, bool is_debug,
+                                           const std::string& program) {
     namespace fs = std::filesystem;
     const fs::path data = fs::absolute(fs::path(data_dir)).lexically_normal();
     platform::LaunchSpec spec;
-    spec.program = (data / dm_server_file_name()).string();
+    spec.program = program.empty() ? (data / dm_server_file_name()).string() : program;
     spec.args = {id, is_debug ? "True" : "False"};
     spec.working_dir = data.string();
     // The server must listen in the endpoint folder this process uses.

@@ -17,9 +17,9 @@ namespace platform {
 
 struct LaunchSpec {
     std::string program;            // path of the executable (not searched in PATH)
-    std::vector<std::string> args;  // arguments after the program itself
-    std::string working_dir;        // empty: the current folder
-    std::vector<std::string> env;   // "NAME=value" entries added to (or replacing) the inherited ones
+    std::vector<std::string> args = {};  // arguments after the program itself
+    std::string working_dir = {};        // empty: the current folder
+    std::vector<std::string> env = {};   // "NAME=value" entries added to (or replacing) the inherited ones
 };
 
 class ChildProcess {

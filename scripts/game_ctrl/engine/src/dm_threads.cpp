@@ -360,11 +360,16 @@ std::string Game_Ctrl::dm_plugin_dir() const {
     return fs::absolute(vars.work_dir / "data" / "DM").lexically_normal().string();
 }
 
+std::string Game_Ctrl::dm_server_program() const {
+    if (!dm_server_program_.empty()) return dm_server_program_;
+    return fs::absolute(vars.work_dir / "data" / dm_plugin::dm_server_file_name()).lexically_normal().string();
+}
+
 bool Game_Ctrl::start_dm_debug_task() {
     const Panel panel(*this);
     const fs::path data = fs::absolute(vars.work_dir / "data");
     std::error_code ec;
-    const fs::path server = data / dm_plugin::dm_server_file_name();
+    const fs::path server = dm_server_program();
     if (!fs::is_regular_file(server, ec)) {
         panel.message(Msg::ServerMissing);
         return false;
@@ -392,7 +397,8 @@ bool Game_Ctrl::start_dm_debug_task() {
 
 void Game_Ctrl::start_dm_server() {
     const fs::path data = fs::absolute(vars.work_dir / "data");
-    const platform::LaunchSpec spec = dm_plugin::dm_server_launch_spec(data.string(), dm->get_ID(), identity::build_switch(&identity::Tamsell::IS_DEBUG, false));
+    const platform::LaunchSpec spec = dm_plugin::dm_server_launch_spec(
+        data.string(), dm->get_ID(), identity::build_switch(&identity::Tamsell::IS_DEBUG, false), dm_server_program());
     dm->set_server_process(platform::ProcessLauncher::start(spec));
 }
 

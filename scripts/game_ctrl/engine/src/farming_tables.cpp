@@ -104,15 +104,14 @@ constexpr std::array<RelayRow, 2> kRelays{{
 
 std::optional<int> Game_Ctrl::bf_bookmark_row(const std::string& bf_map, const std::string& point_map,
                                               bool from_base) {
-    auto match = [&](const BookmarkRow& r) -> std::optional<std::optional<int>> {
-        if (bf_map != r.bf_map) return std::nullopt;
+    // The first matching row decides; a row not used from the base gives none.
+    for (const auto& r : kBookmarkRows) {
+        if (bf_map != r.bf_map) continue;
         const bool hit = r.zone_is_substring ? contains(point_map, r.zone) : same_map(point_map, r.zone);
-        if (!hit) return std::nullopt;
-        if (r.not_from_base && from_base) return std::optional<int>{};
-        return std::optional<int>{r.row};
-    };
-    for (const auto& r : kBookmarkRows)
-        if (auto m = match(r)) return *m;
+        if (!hit) continue;
+        if (r.not_from_base && from_base) return std::nullopt;
+        return r.row;
+    }
     return std::nullopt;
 }
 

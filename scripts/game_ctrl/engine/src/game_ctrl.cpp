@@ -45,7 +45,8 @@ Game_Ctrl::Game_Ctrl(GameCtrlDeps deps)
       platform(std::move(deps.platform)),
       logger(dmlog::get_logger("Game_Ctrl")),
       main_app(deps.main_app ? std::move(deps.main_app) : std::make_shared<MainAppView>()),
-      main_ui_signal(deps.main_ui_signal) {
+      main_ui_signal(deps.main_ui_signal),
+      dm_server_program_(std::move(deps.dm_server_program)) {
     if (!platform.windows || !platform.input)
         throw std::invalid_argument("Game_Ctrl needs the window system and the input device");
 

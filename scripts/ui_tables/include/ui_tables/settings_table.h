@@ -34,7 +34,7 @@ struct SettingsRow {
     WidgetKind kind;
     std::string key;
     AfterLoad after = AfterLoad::None;
-    std::string handler;  // empty unless `after` names one
+    std::string handler = {};  // empty unless `after` names one
 };
 
 // Rows in loading order. Row 1 (slider_timeout) is loaded before the quick

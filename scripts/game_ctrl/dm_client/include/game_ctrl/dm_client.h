@@ -250,9 +250,10 @@ std::string dm_server_file_name();
 // Files that must sit in data/DM beside the server.
 const std::vector<std::string>& dm_plugin_file_names();
 
-// How the server is started: program data/<server>, arguments (id, "True" or
-// "False"), working folder data, null standard streams.
-platform::LaunchSpec dm_server_launch_spec(const std::string& data_dir, const std::string& id, bool is_debug);
+// How the server is started: program `program` (empty: data/<server>),
+// arguments (id, "True" or "False"), working folder data, null standard streams.
+platform::LaunchSpec dm_server_launch_spec(const std::string& data_dir, const std::string& id, bool is_debug,
+                                           const std::string& program = {});
 
 }  // namespace dm_plugin
 

@@ -59,6 +59,8 @@ struct GameCtrlDeps {
     Main_UI_Signal* main_ui_signal = nullptr;
     std::shared_ptr<MainAppView> main_app;
     std::unique_ptr<DM_Client> dm;
+    // The plugin server's program file; empty: data/<server> in the working folder.
+    std::string dm_server_program;
 };
 
 // A farming point: [map name, x, y] in pixels of the 1280 x 720 map picture.
@@ -107,6 +109,8 @@ public:
     std::vector<std::string> digit_char_list;
     const double min_check_breakloop_time = 0.4;
     std::unique_ptr<DM_Client> dm;
+    // The plugin server's program file (see GameCtrlDeps).
+    std::string dm_server_program_;
 
     // The models, loaded by the game loop and shared with the routines.
     std::shared_ptr<Detector> detector;
@@ -202,8 +206,8 @@ public:
     // panel raises dm_debug_start_flag (server start, bind, screenshot test
     // that stores bg_grab_mode). Returns like dm_thread.
     void dm_debug_thread();
-    // True when the plugin server and the four plugin files are present in
-    // the data folder; otherwise shows the matching message box, false.
+    // True when the plugin server and the four plugin files are present
+    // (the files in the data folder); otherwise shows the matching message box, false.
     bool start_dm_debug_task();
     // Starts a fresh plugin server for this instance and hands the process to
     // `dm` (it replaces the previous one). Throws std::system_error when the
@@ -211,6 +215,9 @@ public:
     void start_dm_server();
     // Absolute path of the plugin folder (data/DM under the working folder).
     std::string dm_plugin_dir() const;
+    // The plugin server's program file: the one given at construction, else
+    // data/<server> under the working folder.
+    std::string dm_server_program() const;
 
     // ====================================================================
     // Map navigation (map_nav_glue.cpp)

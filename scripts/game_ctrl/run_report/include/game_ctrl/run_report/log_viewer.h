@@ -38,10 +38,10 @@ Log_Viewer_Telegram telegram_hooks_for(Telegram_Notifier& notifier);
 
 // Arguments of one entry (use designated initializers).
 struct Log_Entry {
-    std::optional<cv::Mat> img;            // kept with the entry, sent as the photo
-    std::string my_str;                    // the entry's text and Telegram text/caption
-    std::optional<std::string> token;      // none: the default token
-    std::optional<nlohmann::json> chat_id; // none: the controller's chat id
+    std::optional<cv::Mat> img = {};            // kept with the entry, sent as the photo
+    std::string my_str = {};                    // the entry's text and Telegram text/caption
+    std::optional<std::string> token = {};      // none: the default token
+    std::optional<nlohmann::json> chat_id = {}; // none: the controller's chat id
     bool telegram_notify = false;
 };
 
