@@ -14,6 +14,18 @@ function(dm_add_test name)
     set(timeout 1200)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen" "DM_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_ENV})
+  # A sanitizer finding fails the test (UBSan only prints by default); leaks
+  # inside Qt, X and the model libraries are suppressed, ours are reported.
+  set(supp ${CMAKE_SOURCE_DIR}/tools/sanitizers)
+  if(DM_ASAN)
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+      "LSAN_OPTIONS=suppressions=${supp}/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${supp}/ubsan.supp")
+  endif()
+  if(DM_TSAN)
+    list(APPEND env "TSAN_OPTIONS=suppressions=${supp}/tsan.supp:halt_on_error=0:second_deadlock_stack=1")
+  endif()
   if(T_XVFB)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} LABELS x11)
