@@ -4,8 +4,8 @@
 // --runs times, interleaved; medians are printed with the ratio to the last
 // program (the anchor). Each program is ended after its run.
 //
-//   tools/with-xvfb build/default/bin/bench_startup [--runs N] [--settle-ms MS] \
-//       build/default/bin/duskmere build/default/bin/bench_bare_qt
+//   tools/with-xvfb build/default/bin/bench_startup [--runs N] [--settle-ms MS]
+//       build/default/bin/duskmere build/default/bin/bench_bare_qt  (one command line)
 //
 // A program is one word: its path (run from the current folder).
 #include <signal.h>
