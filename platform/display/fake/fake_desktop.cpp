@@ -1,6 +1,7 @@
 #include "platform/fake_desktop.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 namespace platform {
@@ -412,32 +413,33 @@ cv::Mat FakeDesktop::grab(const Rect& screen_region) {
     return grab_locked(screen_region, lk);
 }
 
-cv::Mat FakeDesktop::grab_window_client(WindowId id) {
-    std::unique_lock lk(mu_);
+// The client area of a window that can be grabbed; none (with last_error_
+// set) for an unknown or iconified window. Called with mu_ held.
+std::optional<Rect> FakeDesktop::grabbable_client_locked(WindowId id) {
     auto it = std::find_if(windows_.begin(), windows_.end(), [id](const Window& w) { return w.id == id; });
     if (it == windows_.end()) {
         last_error_ = "invalid window handle " + hex_id(id);
-        return {};
+        return std::nullopt;
     }
     if (it->iconified) {
         last_error_ = "window is iconified";
-        return {};
+        return std::nullopt;
     }
-    return grab_locked(it->client, lk);
+    return it->client;
+}
+
+cv::Mat FakeDesktop::grab_window_client(WindowId id) {
+    std::unique_lock lk(mu_);
+    const auto client = grabbable_client_locked(id);
+    if (!client) return {};
+    return grab_locked(*client, lk);
 }
 
 cv::Mat FakeDesktop::grab_window_contents(WindowId id, const Rect& r) {
     std::unique_lock lk(mu_);
-    auto it = std::find_if(windows_.begin(), windows_.end(), [id](const Window& w) { return w.id == id; });
-    if (it == windows_.end()) {
-        last_error_ = "invalid window handle " + hex_id(id);
-        return {};
-    }
-    if (it->iconified) {
-        last_error_ = "window is iconified";
-        return {};
-    }
-    const Rect c = it->client;
+    const auto client = grabbable_client_locked(id);
+    if (!client) return {};
+    const Rect c = *client;
     if (r.left < 0 || r.top < 0 || r.right > c.width() || r.bottom > c.height()) {
         last_error_ = "region is not inside the client area";
         return {};

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,7 @@ private:
     double now() const;
     void pause(double seconds) const;
     cv::Mat grab_locked(const Rect& region, std::unique_lock<std::mutex>& lock);
+    std::optional<Rect> grabbable_client_locked(WindowId id);
 
     mutable std::mutex mu_;
     Clock clock_;
