@@ -24,7 +24,12 @@ function(dm_add_test name)
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${supp}/ubsan.supp")
   endif()
   if(DM_TSAN)
-    list(APPEND env "TSAN_OPTIONS=suppressions=${supp}/tsan.supp:halt_on_error=0:second_deadlock_stack=1")
+    # Qt, OpenCV and the other system libraries are not built for TSan: their
+    # own locks wait on futexes TSan cannot see, so the allocations and
+    # copies they make on their worker threads would read as races. Their
+    # calls into the runtime (malloc, memcpy, ...) are left out; every access
+    # our own code makes is still checked.
+    list(APPEND env "TSAN_OPTIONS=suppressions=${supp}/tsan.supp:halt_on_error=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1")
   endif()
   if(T_XVFB)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${name}>)

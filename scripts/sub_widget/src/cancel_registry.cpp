@@ -36,8 +36,10 @@ Cancel_Registry::Record::~Record() {
 }
 
 Cancel_Registry& Cancel_Registry::instance() {
-    static Cancel_Registry reg;
-    return reg;
+    // Never destroyed: a worker still running while the process exits may
+    // drop its record after static destructors have begun.
+    static Cancel_Registry* const reg = new Cancel_Registry;
+    return *reg;
 }
 
 Cancel_Registry::Record Cancel_Registry::record() {
