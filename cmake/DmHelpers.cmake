@@ -39,3 +39,15 @@ function(dm_add_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
   endif()
 endfunction()
+
+# dm_precompile(target header...)
+# Precompiles third-party headers that every file of a many-file library
+# includes (OpenCV, JSON, Qt). Only for headers outside this tree: a change
+# of ours never rebuilds the precompiled header.
+set(DM_PCH_STD <string> <vector> <map> <memory> <functional> <optional> <mutex> <thread> <atomic> <chrono>)
+set(DM_PCH_QT_WIDGETS <QObject> <QString> <QWidget> <QLabel> <QPushButton> <QComboBox> <QMessageBox> <QTimer>)
+function(dm_precompile target)
+  if(DM_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()

@@ -7,18 +7,15 @@
 #include <vector>
 
 #include "engine_harness.h"
+#include "expect_pauses.h"
 #include "game_ctrl/key_hold.h"
 
 using engine_test::EngineHarness;
+using engine_test::expect_pauses;
 using platform::InputEvent;
 using K = InputEvent::Kind;
 
 namespace {
-
-void expect_pauses(const std::vector<double>& got, const std::vector<double>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << "pause " << i;
-}
 
 // Foreground harness: running, origin (300, 150), records cleared.
 struct Fg {

@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "engine_harness.h"
+#include "expect_pauses.h"
 
 using engine_test::EngineHarness;
+using engine_test::expect_pauses;
 using platform::InputEvent;
 
 namespace {
-
-void expect_pauses(const std::vector<double>& got, const std::vector<double>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << "pause " << i;
-}
 
 std::vector<double> repeat(double v, int n) { return std::vector<double>(static_cast<std::size_t>(n), v); }
 
