@@ -115,8 +115,7 @@ std::string dump(const nlohmann::json& value) {
 
 void write_atomic(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::path dir = path.parent_path();
-    std::string tmp_name = "." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(++g_tmp_counter);
+    std::string tmp_name = tmp_prefix(path) + std::to_string(::getpid()) + "-" + std::to_string(++g_tmp_counter);
     std::filesystem::path tmp = dir.empty() ? std::filesystem::path(tmp_name) : dir / tmp_name;
     // The new file keeps the mode of the one it replaces (a private 0600 file
     // stays private); a new file gets 0644 less the umask.

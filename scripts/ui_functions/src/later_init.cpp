@@ -12,12 +12,12 @@
 #include <QSlider>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
-#include "image_files/image_files.h"
 #include <stdexcept>
 
 #include "common/identity.h"
 #include "common/pyfmt.h"
 #include "game_variables/variables.h"
+#include "image_files/image_files.h"
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
 #include "ui_loading/frame_files.h"

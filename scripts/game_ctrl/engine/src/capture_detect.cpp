@@ -269,16 +269,12 @@ DataDict Game_Ctrl::model_infer_to_data_dict() {
     // The preview is drawn into a buffer of ours that nobody holds any more
     // (the GUI has let go of it and it is not the published one): two take
     // turns; a picture once published is never written again while shared.
-    std::shared_ptr<cv::Mat>* slot = nullptr;
-    for (auto& s : preview_slots)
-        if (s && s.use_count() == 1 && sole_owner(*s)) {
-            slot = &s;
-            break;
-        }
-    for (auto& s : preview_slots)
-        if (!slot && !s) slot = &s;
-    if (!slot) slot = &preview_slots[0];  // both still shown: the holders keep theirs
-    if (!*slot || slot->use_count() > 1 || !sole_owner(**slot)) *slot = std::make_shared<cv::Mat>();
+    const auto reusable = [](const std::shared_ptr<cv::Mat>& s) { return s && s.use_count() == 1 && sole_owner(*s); };
+    auto slot = std::find_if(preview_slots.begin(), preview_slots.end(), reusable);
+    if (slot == preview_slots.end())
+        slot = std::find(preview_slots.begin(), preview_slots.end(), nullptr);
+    if (slot == preview_slots.end()) slot = preview_slots.begin();  // both still shown: the holders keep theirs
+    if (!reusable(*slot)) *slot = std::make_shared<cv::Mat>();
     std::shared_ptr<cv::Mat> preview = *slot;
     img.copyTo(*preview);
     draw_boxes(*preview, d.obj_num, d.cls_str_list, d.obj_x1_list, d.obj_y1_list, d.obj_x2_list, d.obj_y2_list);

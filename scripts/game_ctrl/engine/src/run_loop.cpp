@@ -14,7 +14,6 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
-#include "image_files/image_files.h"
 
 #include "common/identity.h"
 #include "game_ctrl/detector.h"
@@ -25,6 +24,7 @@
 #include "game_ctrl/link_failure.h"
 #include "game_ctrl/run_report/report_time.h"
 #include "game_variables/variables.h"
+#include "image_files/image_files.h"
 #include "signal/main_ui_signal.h"
 
 namespace {

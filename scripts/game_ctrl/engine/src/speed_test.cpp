@@ -10,11 +10,11 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
-#include "image_files/image_files.h"
 
 #include "game_ctrl/detector.h"
 #include "game_ctrl/game_ctrl.h"
 #include "game_variables/variables.h"
+#include "image_files/image_files.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
-#include "image_files/image_files.h"
 
 #include "common/identity.h"
 #include "game_ctrl/digit_reader.h"
 #include "game_ctrl/game_ctrl.h"
 #include "game_variables/variables.h"
+#include "image_files/image_files.h"
 #include "signal/main_ui_signal.h"
 
 namespace {

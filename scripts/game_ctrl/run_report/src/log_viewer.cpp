@@ -9,13 +9,13 @@
 #include <QSaveFile>
 #include <QString>
 #include <opencv2/imgcodecs.hpp>
-#include "image_files/image_files.h"
 
 #include "common/json_depth.h"
 #include "common/logging.h"
 #include "common/pyfmt.h"
 #include "game_ctrl/run_report/log_viewer.h"
 #include "game_ctrl/run_report/telegram_notifier.h"
+#include "image_files/image_files.h"
 
 namespace run_report {
 

@@ -2,11 +2,11 @@
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
-#include "image_files/image_files.h"
 
 #include "common/pyfmt.h"
 #include "common/logging.h"
 #include "game_ctrl/run_report/telegram_notifier.h"
+#include "image_files/image_files.h"
 #include "net/http_client.h"
 
 namespace run_report {
