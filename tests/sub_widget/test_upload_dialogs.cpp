@@ -1,6 +1,7 @@
 // The feedback and error-report dialogs with their workers, against a
 // loopback object store.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QListView>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -44,18 +45,19 @@ protected:
         static cloud_test::CloudServer s;
         return s;
     }
-    // The driver for one exchange. Cancel: the store holds the upload; once
-    // the worker has recorded itself the cancel is clicked, then the store
-    // lets the upload finish.
+    void TearDown() override {
+        server().set_upload_stall(false);
+        server().set_upload_trickle(false);
+    }
+    // The driver for one exchange. Cancel: the store holds the upload and
+    // the cancel is clicked once the worker has recorded itself.
     std::unique_ptr<Popup_Driver> driver(Act act) {
         server().set_upload_status(act == Act::Fail ? 500 : 200);
         server().set_upload_stall(act == Act::Cancel);
         my_var().loading_cancel_thread_id = 0;
         return std::make_unique<Popup_Driver>([act](Loading_Popup* p) {
-            if (act == Act::Cancel && !p->btn_close->isHidden() && my_var().loading_cancel_thread_id != 0) {
+            if (act == Act::Cancel && !p->btn_close->isHidden() && my_var().loading_cancel_thread_id != 0)
                 p->btn_close->click();
-                server().set_upload_stall(false);
-            }
         });
     }
     template <class D>
@@ -115,6 +117,7 @@ TEST_F(UploadDialogTest, FeedbackSendReportsEachOutcome) {
             auto drv = driver(c.act);
             d->btn_send_clicked();
         }
+        server().set_upload_stall(false);
         std::vector<QString> texts;
         for (const Box& b : boxes) texts.push_back(b.text);
         EXPECT_EQ(texts, c.box_texts);
@@ -125,8 +128,7 @@ TEST_F(UploadDialogTest, FeedbackSendReportsEachOutcome) {
             while (at < lines.size() && lines[at] != want) ++at;
             EXPECT_LT(at, lines.size()) << "missing or out of order: " << want;
         }
-        if (c.act != Act::Fail) {
-            // A cancelled upload still reached the store: the call runs to its end.
+        if (c.act == Act::Ok) {
             ASSERT_EQ(server().uploads().size(), before + 1);
             const auto up = server().uploads().back();
             EXPECT_EQ(up.body, "  needs a bigger map \n");   // sent untrimmed
@@ -135,6 +137,101 @@ TEST_F(UploadDialogTest, FeedbackSendReportsEachOutcome) {
         EXPECT_FALSE(d->btn_send_thread->isRunning());
         delete d;
     }
+}
+
+namespace {
+
+// The longest wait between two ticks of a 20 ms timer on the GUI thread, as
+// the main window's status panels and exception watch would see it.
+class Gui_Heartbeat {
+public:
+    Gui_Heartbeat() {
+        since_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, since_.restart()); });
+        timer_.start(20);
+    }
+    qint64 longest_gap_ms() const { return std::max(longest_, since_.elapsed()); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+}  // namespace
+
+TEST_F(UploadDialogTest, CancelAgainstASlowStoreEndsQuicklyAndTheWindowKeepsAnswering) {
+    struct Case {
+        const char* what;
+        bool stall, trickle;
+    };
+    for (const Case& c : {Case{"store that never answers", true, false}, Case{"store that trickles", false, true}}) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        mark = log_mark();
+        server().set_upload_status(200);
+        server().set_upload_stall(c.stall);
+        server().set_upload_trickle(c.trickle);
+        my_var().loading_cancel_thread_id = 0;
+        Feedback* d = open<Feedback>();
+        d->text_edit->setPlainText("slow store");
+        QElapsedTimer since_recorded, since_cancel;
+        std::unique_ptr<Gui_Heartbeat> beat;
+        {
+            // Once the upload has waited on the store for a while, cancel.
+            Popup_Driver drv([&](Loading_Popup* p) {
+                if (my_var().loading_cancel_thread_id == 0 || since_cancel.isValid()) return;
+                if (!since_recorded.isValid()) since_recorded.start();
+                if (since_recorded.elapsed() < 800) return;
+                beat = std::make_unique<Gui_Heartbeat>();
+                since_cancel.start();
+                p->btn_close->click();
+            });
+            d->btn_send_clicked();
+        }
+        ASSERT_TRUE(since_cancel.isValid());
+        EXPECT_LT(since_cancel.elapsed(), 1500);
+        EXPECT_LT(beat->longest_gap_ms(), 1500);
+        EXPECT_FALSE(d->btn_send_thread->isRunning());
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(log_has(mark, "Feedback|INFO|Send_Feedback_Worker, 偵測到停止運行或是例外狀況"));
+        EXPECT_TRUE(log_has(mark, "Feedback|INFO|user cancel Loading_Popup window"));
+        EXPECT_FALSE(log_has(mark, "Feedback|INFO|網路連錯誤"));
+        EXPECT_FALSE(d->text_edit->toPlainText().isEmpty());
+        server().set_upload_stall(false);
+        server().set_upload_trickle(false);
+        delete d;
+    }
+}
+
+TEST_F(UploadDialogTest, WaitForAWorkerAfterTheCloseFlagKeepsTheWindowAnswering) {
+    // The close flag ends the pop-up while the store holds the upload; the
+    // dialog waits for the worker's real outcome without freezing.
+    server().set_upload_stall(true);
+    Feedback* d = open<Feedback>();
+    d->text_edit->setPlainText("x");
+    std::unique_ptr<Gui_Heartbeat> beat;
+    QElapsedTimer since_close;
+    QTimer release;
+    release.setSingleShot(true);
+    QObject::connect(&release, &QTimer::timeout, [] { server().set_upload_stall(false); });
+    {
+        Popup_Driver drv([&](Loading_Popup*) {
+            if (my_var().loading_cancel_thread_id == 0 || since_close.isValid()) return;
+            beat = std::make_unique<Gui_Heartbeat>();
+            since_close.start();
+            my_var().loading_close_flag = true;
+            release.start(2500);
+        });
+        my_var().loading_cancel_thread_id = 0;
+        d->btn_send_clicked();
+    }
+    ASSERT_TRUE(since_close.isValid());
+    EXPECT_GE(since_close.elapsed(), 2400);   // it did wait for the worker
+    EXPECT_LT(beat->longest_gap_ms(), 1500);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kThanks);
+    delete d;
 }
 
 TEST_F(UploadDialogTest, FeedbackWithoutUpdaterFails) {
@@ -201,6 +298,7 @@ TEST_F(UploadDialogTest, ErrorReportModesAndUploads) {
             auto drv = driver(c.act);
             d->btn_send_clicked();
         }
+        server().set_upload_stall(false);
         std::vector<QString> texts;
         for (const Box& b : boxes) texts.push_back(b.text);
         EXPECT_EQ(texts, c.box_texts);

@@ -176,6 +176,20 @@ CloudServer::CloudServer()
             res.status = 401;
             return;
         }
+        if (trickle_) {
+            res.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::unique_lock<std::mutex> held(mu_);
+                    const bool released = stall_cv_.wait_for(held, std::chrono::seconds(3), [this] { return !trickle_; });
+                    if (released || offset >= 20) {
+                        sink.done();
+                        return true;
+                    }
+                }
+                return sink.write(" ", 1);
+            });
+            return;
+        }
         if (upload_status_ != 200) {
             res.status = upload_status_;
             res.set_content("{\"error\":\"refused\"}", "application/json");
@@ -200,6 +214,7 @@ CloudServer::CloudServer()
 
 CloudServer::~CloudServer() {
     set_upload_stall(false);
+    set_upload_trickle(false);
     srv_->stop();
     th_.join();
     std::error_code ec;
@@ -262,6 +277,14 @@ int CloudServer::tokens_refused() const {
 void CloudServer::set_upload_status(int status) {
     std::lock_guard<std::mutex> lk(mu_);
     upload_status_ = status;
+}
+
+void CloudServer::set_upload_trickle(bool trickle) {
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        trickle_ = trickle;
+    }
+    stall_cv_.notify_all();
 }
 
 void CloudServer::set_upload_stall(bool stall) {

@@ -64,6 +64,9 @@ public:
     void set_upload_status(int status);
     // While set, the upload address reads the request and never answers.
     void set_upload_stall(bool stall);
+    // While set, the upload address answers at once and then sends its
+    // reply a byte every 3 s (at most 20), so no read time-out fires.
+    void set_upload_trickle(bool trickle);
 
     // Settings pointing every address here, the work folder given.
     updater::CloudSettings settings(const fs::path& work_dir);
@@ -93,6 +96,7 @@ private:
     int tokens_refused_ = 0;
     int upload_status_ = 200;
     bool stall_ = false;
+    bool trickle_ = false;
     std::condition_variable stall_cv_;
     std::vector<double> pauses_;
 };

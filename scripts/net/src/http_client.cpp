@@ -15,6 +15,29 @@ namespace dmnet {
 
 namespace {
 
+thread_local Cancel_Scope* innermost_scope = nullptr;
+
+}  // namespace
+
+Cancel_Scope::Cancel_Scope(std::function<bool()> cancelled)
+    : cancelled_(std::move(cancelled)), outer_(innermost_scope) {
+    innermost_scope = this;
+}
+
+Cancel_Scope::~Cancel_Scope() { innermost_scope = outer_; }
+
+bool Cancel_Scope::requested() {
+    for (const Cancel_Scope* s = innermost_scope; s; s = s->outer_)
+        if (s->cancelled_ && s->cancelled_()) return true;
+    return false;
+}
+
+namespace {
+
+bool cancel_requested(const Request_Options& opts) {
+    return (opts.cancelled && opts.cancelled()) || Cancel_Scope::requested();
+}
+
 void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -78,7 +101,9 @@ int xferinfo_cb(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t /*u
                 curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
     const auto now = std::chrono::steady_clock::now();
-    if (t->opts->cancelled && t->opts->cancelled()) {
+    // libcurl calls this on the thread that runs the request, so the
+    // thread's cancel scopes are the caller's.
+    if (cancel_requested(*t->opts)) {
         t->cancelled = true;
         return 1;
     }
@@ -208,6 +233,8 @@ Response perform(const Http_Client& client, const std::string& ca_file, const st
         throw Http_Error(Http_Error::Kind::refused_url, 0,
                          client.mask("refused address (" + why + "): " + url, opts));
     }
+    if (cancel_requested(opts))
+        throw Http_Error(Http_Error::Kind::cancelled, 0, client.mask("request cancelled (url: " + url + ")", opts));
     std::unique_ptr<CURL, Easy_Deleter> h(curl_easy_init());
     if (!h) throw Http_Error(Http_Error::Kind::other, 0, "cannot create an HTTP handle");
     CURL* c = h.get();

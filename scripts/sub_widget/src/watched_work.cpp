@@ -1,9 +1,11 @@
 // Both sides of an exchange under the busy pop-up.
 #include "sub_widget/watched_work.h"
 
+#include <QEventLoop>
 #include <exception>
 
 #include "game_variables/variables.h"
+#include "net/http_client.h"
 #include "sub_widget/break_loop.h"
 #include "sub_widget/cancel_registry.h"
 #include "sub_widget/loading_popup.h"
@@ -28,6 +30,10 @@ void run_watched_upload(const dmlog::Logger& logger, const std::string& worker_n
     try {
         Cancel_Registry::Record record = reg.record();
         v.loading_cancel_thread_id = record.id();
+        // A cancel reaches the requests of the upload while they run, not
+        // only the check point after it: a stalled or trickling peer cannot
+        // hold the cancel back.
+        const dmnet::Cancel_Scope transfers_cancellable([&reg] { return reg.pending(); });
         bool success = false;
         try {
             const bool result = upload();
@@ -37,8 +43,13 @@ void run_watched_upload(const dmlog::Logger& logger, const std::string& worker_n
             logger.info(stop_line);
             v.loading_error_flag = true;
         } catch (...) {
-            logger.exception(failure_message());
-            logger.info("網路連錯誤");
+            if (reg.pending()) {
+                // The upload ended because of the cancel: report the cancel.
+                logger.info(stop_line);
+            } else {
+                logger.exception(failure_message());
+                logger.info("網路連錯誤");
+            }
         }
         if (success)
             v.loading_success_flag = true;
@@ -60,6 +71,22 @@ void run_under_popup(QWidget* dialog, QThread* thread) {
     thread->start();
     popup->exec();                             // deletes the pop-up when it returns
     thread->quit();
+    wait_keeping_events(thread);
+}
+
+void wait_keeping_events(QThread* thread) {
+    if (thread->isRunning()) {
+        // Timers, repaints and queued signals go on while the worker ends;
+        // the user's clicks and keys wait until it has.
+        QEventLoop loop;
+        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+        if (thread->isRunning()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (thread->isRunning()) {
+            // The loop was ended from outside (the program is quitting):
+            // cancel the worker, whose requests then end within a second.
+            Cancel_Registry::instance().request(my_var().loading_cancel_thread_id.load());
+        }
+    }
     thread->wait();
 }
 

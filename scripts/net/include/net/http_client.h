@@ -33,7 +33,9 @@ struct Request_Options {
     std::vector<std::string> headers;
     // Masked in error texts of this request, in addition to the client's.
     std::vector<std::string> secrets;
-    // Polled while the request runs; true aborts it (kind `cancelled`).
+    // Polled while the request runs (at least about once a second, also
+    // while the peer sends nothing); true aborts it (kind `cancelled`).
+    // The hooks of the calling thread's Cancel_Scopes are polled as well.
     std::function<bool()> cancelled;
     // Download progress (bytes so far, total or 0 when unknown).
     std::function<void(std::uint64_t, std::uint64_t)> progress;
@@ -78,6 +80,28 @@ struct File_Part {
     std::string file_name;
     std::string content_type;
     std::string data;
+};
+
+// A cancel hook for every request the creating thread makes while the
+// scope lives, however deep in other calls the request is made: a worker
+// sets one up around its work and the requests of the layers below need no
+// hook of their own. A request started after the hook has said true fails
+// at once; a running one ends within about a second. Scopes nest (each
+// hook is polled) and must end on the thread that made them, innermost
+// first.
+class Cancel_Scope {
+public:
+    explicit Cancel_Scope(std::function<bool()> cancelled);
+    ~Cancel_Scope();
+    Cancel_Scope(const Cancel_Scope&) = delete;
+    Cancel_Scope& operator=(const Cancel_Scope&) = delete;
+
+    // Whether a hook of the calling thread's scopes says true.
+    static bool requested();
+
+private:
+    std::function<bool()> cancelled_;
+    Cancel_Scope* outer_;
 };
 
 class Http_Client {

@@ -12,17 +12,24 @@ namespace sub_widget {
 
 // Worker side, on the worker's thread: records the thread for cancellation
 // (its id into my_var().loading_cancel_thread_id), runs `upload` (true:
-// succeeded), then passes the worker's cancellation point, and ends with one
-// outcome flag. A cancel logs "<worker_name>, 偵測到停止運行或是例外狀況";
-// an error logs its text with the traceback, then "網路連錯誤". Nothing
-// escapes.
+// succeeded) with every HTTP request it makes cancellable by that record,
+// then passes the worker's cancellation point, and ends with one outcome
+// flag. A cancel, also one that ended the upload with an error, logs
+// "<worker_name>, 偵測到停止運行或是例外狀況"; another error logs its text
+// with the traceback, then "網路連錯誤". Nothing escapes.
 void run_watched_upload(const dmlog::Logger& logger, const std::string& worker_name,
                         const std::function<bool()>& upload);
 
 // Opener side, on the GUI thread: builds the pop-up over `dialog` (clearing
 // the flags) before it starts `thread`, runs the pop-up modally, then quits
-// and waits for the thread.
+// the thread and waits for it with wait_keeping_events.
 void run_under_popup(QWidget* dialog, QThread* thread);
+
+// Returns once `thread` has finished. Meanwhile the GUI thread's event loop
+// keeps running, user input aside, so a worker that is slow to end never
+// freezes the program. Should something end that loop early (the program
+// quits), the watched worker is cancelled and then waited for.
+void wait_keeping_events(QThread* thread);
 
 enum class Outcome { Cancelled, Failed, Succeeded };
 // Read after run_under_popup. Cancelled when the user cancelled (logged as
