@@ -1,5 +1,8 @@
 // The busy pop-up: frame sequence, endings, close flag and cancel.
+#include <QApplication>
+#include <QCloseEvent>
 #include <QPointer>
+#include <QTest>
 #include <atomic>
 #include <thread>
 #include <gtest/gtest.h>
@@ -204,4 +207,30 @@ TEST_F(PopupTest, CancelRequestsTheRecordedWorkerAndClosesAtOnce) {
     open();
     popup->close_win();
     EXPECT_TRUE(log_has(mark, "Loading_Popup|INFO|loading_cancel_thread_id, ret: 0"));
+}
+
+TEST_F(PopupTest, EscapeAndOutsideCloseRequestsLeaveItUp) {
+    // Delivered as the platform would: the key to the focused button (it
+    // travels up from there), the close request as a spontaneous event.
+    for (const bool with_cancel : {true, false}) {
+        SCOPED_TRACE(with_cancel ? "upload pop-up" : "run-start pop-up");
+        open(with_cancel);
+        popup->show();
+        popup->loop_anim();
+        QTest::keyClick(popup->btn_close, Qt::Key_Escape);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QCloseEvent from_outside;
+        QSpontaneKeyEvent::setSpontaneous(&from_outside);
+        QApplication::instance()->notify(popup, &from_outside);
+        ASSERT_FALSE(popup.isNull());
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_FALSE(my_var().loading_popup_done || my_var().loading_popup_forced_cancel);
+        EXPECT_TRUE(popup->loop_anim_timer->isActive());
+        // The flags still end it.
+        my_var().loading_close_flag = true;
+        popup->loop_anim();
+        EXPECT_TRUE(my_var().loading_popup_done);
+        EXPECT_FALSE(popup->isVisible());
+        delete popup.data();
+    }
 }

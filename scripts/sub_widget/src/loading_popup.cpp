@@ -2,6 +2,7 @@
 #include "sub_widget/loading_popup.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFont>
 #include <QImage>
 
@@ -154,7 +155,24 @@ void Loading_Popup::close_win() {
     close();
 }
 
+void Loading_Popup::keyPressEvent(QKeyEvent* e) {
+    // Escape would close the dialog without the flags: during an upload the
+    // opener would then take the missing outcome for a failure.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 void Loading_Popup::closeEvent(QCloseEvent* a0) {
+    // Only the flags, the cancel button and the fade-out close the pop-up;
+    // a close request from outside the program (the window manager's close
+    // key or button) is refused for the same reason as Escape.
+    if (a0->spontaneous()) {
+        a0->ignore();
+        return;
+    }
     for (QTimer* t : {loop_anim_timer, loading_success_timer, loading_error_timer})
         if (t->isActive()) t->stop();
     my_var().loading_popup_done = true;

@@ -3,7 +3,8 @@
 // window that started some work, plays a success or error ending when the
 // work reports its outcome through my_var, and fades out. It closes at once
 // on the close flag, and it can offer a cancel button that sends a
-// cancellation request to the watched worker (Cancel_Registry).
+// cancellation request to the watched worker (Cancel_Registry). Nothing else
+// closes it: Escape and a window manager's close request are ignored.
 //
 //   auto* popup = new Loading_Popup(this);   // clears the outcome flags
 //   start the worker's thread;
@@ -66,6 +67,8 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* a0) override;
+    // Escape does nothing here.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void show_frame(int index);
