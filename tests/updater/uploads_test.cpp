@@ -174,17 +174,40 @@ TEST_F(UploadsTest, FailuresGiveFalseWithOneRecord) {
         EXPECT_NE(take_log().find("not valid UTF-8"), std::string::npos);
     }
     {
-        SCOPED_TRACE("the store refuses: the copy stays");
+        SCOPED_TRACE("the store refuses");
         write_file(work_ / "app_log_1.log", "x\n");
         srv_.set_upload_status(503);
         EXPECT_FALSE(client("abc_1").upload_error_log());
-        EXPECT_TRUE(fs::exists(work_ / "app_20240131_09_05_07.log"));
         EXPECT_THROW(client("abc_1").upload_feedback("hi"), dmnet::Http_Error);
         const std::string log = take_log();
         EXPECT_NE(log.find("ERROR User_up_down 503"), std::string::npos) << log;
         EXPECT_EQ(log.find(CloudServer::kToken), std::string::npos);
         srv_.set_upload_status(200);
     }
+}
+
+TEST_F(UploadsTest, FailedLogUploadRemovesItsCopyAndKeepsTheLog) {
+    struct Case {
+        const char* what;
+        std::string log;
+        bool by_user;
+    };
+    const Case cases[] = {
+        {"automatic, whole copy", "x\n", false},
+        {"automatic, line-based copy", big_log(2001), false},
+        {"by the user", "y\n", true},
+    };
+    srv_.set_upload_status(503);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(work_ / "app_log_1.log", c.log);
+        auto cl = client("abc_1");
+        EXPECT_FALSE(c.by_user ? cl.upload_error_log_by_user() : cl.upload_error_log());
+        EXPECT_EQ(files_in_work(), std::vector<std::string>{"app_log_1.log"});
+        EXPECT_EQ(read_file(work_ / "app_log_1.log"), c.log);
+    }
+    srv_.set_upload_status(200);
+    take_log();
 }
 
 TEST_F(UploadsTest, ImageFolders) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "template_class/loop_exceptions.h"
@@ -117,6 +118,16 @@ std::string User_upload_download::stamp() const {
 }
 
 bool User_upload_download::upload_log(bool by_user) const {
+    // The copy exists only for the upload: once the attempt has ended, with
+    // or without success, it goes (the log itself stays).
+    fs::path copy_path;
+    struct Copy_Remover {
+        const fs::path& path;
+        ~Copy_Remover() {
+            std::error_code ec;
+            if (!path.empty()) fs::remove(path, ec);
+        }
+    } remove_copy{copy_path};
     try {
         const fs::path log_file = local(settings_.app_log_name ? settings_.app_log_name() : std::string());
         const auto size = fs::file_size(log_file);
@@ -124,7 +135,8 @@ bool User_upload_download::upload_log(bool by_user) const {
         if (size < kLogSizeLimit) {
             const std::string text = read_text(log_file);
             file_name = "app_" + stamp() + ".log";
-            write_text(local(file_name), text);
+            copy_path = local(file_name);
+            write_text(copy_path, text);
         } else {
             if (by_user) return false;
             const auto lines = split_lines(read_text(log_file));
@@ -137,7 +149,8 @@ bool User_upload_download::upload_log(bool by_user) const {
                 for (size_t i = lines.size() - kHalfLines; i < lines.size(); ++i) copy += lines[i];
             }
             file_name = "app_" + stamp() + "_truncated.log";
-            write_text(local(file_name), copy);
+            copy_path = local(file_name);
+            write_text(copy_path, copy);
         }
         const std::string user = settings_.user_name ? settings_.user_name() : std::string();
         std::string object;
@@ -148,7 +161,7 @@ bool User_upload_download::upload_log(bool by_user) const {
                      "/" + file_name;
         }
         upload_to_bucket(file_name, object);
-        fs::remove(local(file_name));
+        fs::remove(copy_path);   // a copy that cannot go is an error
         return true;
     } catch (...) {
         log_failure(logger);

@@ -48,6 +48,8 @@ public:
     std::optional<nlohmann::ordered_json> get_dict_from_json(const std::string& link) const;
 
     // ---- reports
+    // The log uploads send a time-stamped copy of the log, made in the
+    // working folder and removed again once the attempt has ended.
     // This instance's log after a failure; true when uploaded and deleted.
     bool upload_error_log() const;
     // The log on the user's request; false at once for a log that is too big.
