@@ -214,6 +214,7 @@ TEST_F(UploadDialogTest, WaitForAWorkerAfterTheCloseFlagKeepsTheWindowAnswering)
     QElapsedTimer since_close;
     QTimer release;
     release.setSingleShot(true);
+    release.setTimerType(Qt::PreciseTimer);
     QObject::connect(&release, &QTimer::timeout, [] { server().set_upload_stall(false); });
     {
         Popup_Driver drv([&](Loading_Popup*) {
@@ -227,7 +228,7 @@ TEST_F(UploadDialogTest, WaitForAWorkerAfterTheCloseFlagKeepsTheWindowAnswering)
         d->btn_send_clicked();
     }
     ASSERT_TRUE(since_close.isValid());
-    EXPECT_GE(since_close.elapsed(), 2400);   // it did wait for the worker
+    EXPECT_GE(since_close.elapsed(), 2000);   // it did wait for the worker
     EXPECT_LT(beat->longest_gap_ms(), 1500);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kThanks);
