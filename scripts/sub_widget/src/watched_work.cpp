@@ -79,9 +79,13 @@ void wait_keeping_events(QThread* thread) {
         // Timers, repaints and queued signals go on while the worker ends;
         // the user's clicks and keys wait until it has.
         QEventLoop loop;
-        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+        bool finished = false;
+        QObject::connect(thread, &QThread::finished, &loop, [&] {
+            finished = true;
+            loop.quit();
+        });
         if (thread->isRunning()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (thread->isRunning()) {
+        if (!finished && thread->isRunning()) {
             // The loop was ended from outside (the program is quitting):
             // cancel the worker, whose requests then end within a second.
             Cancel_Registry::instance().request(my_var().loading_cancel_thread_id.load());
