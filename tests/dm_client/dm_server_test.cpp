@@ -1,6 +1,8 @@
 // The stand-in plugin server on the fake desktop, driven through the client.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <thread>
 #include <tuple>
 
@@ -219,6 +221,74 @@ TEST(StandInServer, IdleServerExitsAndStalledClientIsDropped) {
     EXPECT_THROW(c.read_some(16, 5000ms), platform::PipeClosedError);
     srv.join();
     EXPECT_EQ(rc, 0);
+}
+
+TEST(StandInServer, TricklingOrUnreadingClientLosesItsSession) {
+    dmtest::TempDir dir;
+    auto fake = platform::make_fake_platform();
+    dm_server::ServeLimits limits;
+    EXPECT_EQ(limits.line_wait, std::chrono::seconds(60));  // the server's own defaults
+    EXPECT_EQ(limits.write_wait, std::chrono::seconds(30));
+    limits.accept_wait = 5s;
+    limits.read_wait = 1s;  // each byte below comes well within it
+    limits.line_wait = 400ms;
+    limits.write_wait = 300ms;
+    const std::string ping = "{\"cmd\": \"ping\"}\n";
+    struct Case {
+        const char* name;
+        std::function<void(platform::PipeTransport&)> client;
+    };
+    const std::vector<Case> cases = {
+        {"trickle: a line that is never done in time",
+         [&](platform::PipeTransport& c) {
+             // Answered in time when the line completes quickly.
+             c.write_all(ping);
+             EXPECT_NO_THROW(c.read_some(64, 2000ms));
+             for (int i = 0; i < 40; ++i) {  // 4 s at most
+                 try {
+                     c.write_all(std::string(1, ping[static_cast<size_t>(i) % (ping.size() - 1)]), 100ms);
+                 } catch (const platform::PipeError&) {
+                     return;
+                 }
+                 std::this_thread::sleep_for(100ms);
+             }
+         }},
+        {"flood: requests whose replies are never read",
+         [&](platform::PipeTransport& c) {
+             std::string batch;
+             for (int i = 0; i < 256; ++i) batch += ping;
+             for (int i = 0; i < 20000; ++i) {
+                 try {
+                     c.write_all(batch, 100ms);
+                 } catch (const platform::PipeError&) {
+                     return;
+                 }
+             }
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        int rc = -1;
+        std::promise<std::chrono::steady_clock::time_point> ended;
+        auto ended_at = ended.get_future();
+        std::thread srv([&] {
+            rc = dm_server::run_plugin_server("slow", false, fake.platform, limits, dir.path());
+            ended.set_value(std::chrono::steady_clock::now());
+        });
+        platform::PipeTransport c;
+        c.connect("dm_helper_pipe_slow", 5000ms, dir.path());
+        const auto t0 = std::chrono::steady_clock::now();
+        k.client(c);
+        // The session ended on its own, long before the client gave up.
+        const bool ended_in_time = ended_at.wait_for(3s) == std::future_status::ready;
+        EXPECT_TRUE(ended_in_time);
+        c.close();  // frees a server that is still stuck
+        srv.join();
+        EXPECT_EQ(rc, 0);
+        if (ended_in_time) {
+            EXPECT_LT(ended_at.get() - t0, 2500ms);
+        }
+    }
 }
 
 }  // namespace

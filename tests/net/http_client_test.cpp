@@ -69,6 +69,20 @@ Http_Error::Kind kind_of_failure(const std::function<void()>& f) {
     return Http_Error::Kind::other;
 }
 
+// "/trickle": one byte every 100 ms, 100 bytes in all.
+void serve_trickle(httplib::Server& srv) {
+    srv.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 100) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.write("x", 1);
+        });
+    });
+}
+
 class HttpsTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -252,16 +266,7 @@ TEST(TotalTimeout, TricklingServerEndsAtTheWholeRequestLimit) {
     // A byte every 100 ms keeps the read time-out from firing; only the
     // limit on the whole request ends it.
     httplib::Server srv;
-    srv.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-            if (offset >= 100) {
-                sink.done();
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return sink.write("x", 1);
-        });
-    });
+    serve_trickle(srv);
     Serving serving(srv);
     const std::string url = "http://127.0.0.1:" + std::to_string(serving.port()) + "/trickle";
     auto opts = Request_Options::with_timeout(2);
@@ -276,6 +281,31 @@ TEST(TotalTimeout, TricklingServerEndsAtTheWholeRequestLimit) {
     EXPECT_LT(took.count(), 3.0);
     EXPECT_FALSE(got.empty());
     EXPECT_LT(got.size(), 100u);
+}
+
+TEST(LowSpeed, TrickleBelowTheLimitEndsTheRequestAFastBodyDoesNot) {
+    // 10 bytes a second, and 2 MB at once.
+    httplib::Server srv;
+    serve_trickle(srv);
+    srv.Get("/fast", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(2000000, 'f'), "text/plain");
+    });
+    Serving serving(srv);
+    const std::string base = "http://127.0.0.1:" + std::to_string(serving.port());
+    auto opts = Request_Options::with_timeout(5);
+    opts.low_speed_bytes_per_s = 1000;
+    opts.low_speed_time_s = 0.5;
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+        Http_Client().get(base + "/trickle", opts);
+        ADD_FAILURE() << "no error";
+    } catch (const Http_Error& e) {
+        EXPECT_EQ(e.kind(), Http_Error::Kind::timeout);
+        EXPECT_NE(std::string(e.what()).find("slower than 1000 bytes/s for 0.5 s"), std::string::npos) << e.what();
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took.count(), 3.0);
+    EXPECT_EQ(Http_Client().get(base + "/fast", opts).body.size(), 2000000u);
 }
 
 TEST(ErrorText, SecretsAreMaskedInEveryErrorText) {

@@ -1,5 +1,6 @@
 // The window selector on the fake desktop, the status and picture displays,
 // the log-viewer button and the about page's buttons.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -187,6 +188,20 @@ public:
             ++requests;
             res.set_content(manifest_, "application/json");
         });
+        // A byte every 100 ms, and brackets nested past any manifest.
+        srv_.Get("/slow/version.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 100) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write(" ", 1);
+            });
+        });
+        srv_.Get("/deep/version.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(100000, '[') + std::string(100000, ']'), "application/json");
+        });
         port_ = srv_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { srv_.listen_after_bind(); });
         while (!srv_.is_running()) std::this_thread::yield();
@@ -247,6 +262,22 @@ TEST(AboutPage, VersionLogFromTheManifestWithoutRawHtml) {
     ph.p->open_version_log();
     EXPECT_EQ(vw.text->toPlainText(), "requests ERROR");
     EXPECT_TRUE(vw.window.isVisible());
+}
+
+TEST(AboutPage, VersionRequestIsBoundedForTheWaitingWindow) {
+    // The window waits for this request: a trickling server or a hostile
+    // manifest costs it no more than the request's time-out.
+    ManifestServer srv;
+    const dmnet::Http_Client http;
+    for (const auto& [path, why] : std::vector<std::pair<std::string, std::string>>{
+             {"/slow/version.json", "Timeout"}, {"/deep/version.json", "nested too deeply"}}) {
+        SCOPED_TRACE(path);
+        const auto t0 = std::chrono::steady_clock::now();
+        const ui_panels::VersionDocument doc = ui_panels::fetch_version_document(http, srv.root() + path, true, 0.5);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+        EXPECT_FALSE(doc.ok);
+        EXPECT_NE(doc.error.find(why), std::string::npos) << doc.error;
+    }
 }
 
 TEST(AboutPage, FailedVersionRequestTellsTheUser) {

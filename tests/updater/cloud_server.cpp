@@ -140,7 +140,28 @@ CloudServer::CloudServer()
             if (it->second.size() > 1) it->second.pop_front();
         }
         res.status = r.status;
-        if (r.chunked) {
+        if (r.trickle.count() > 0) {
+            auto body = std::make_shared<std::string>(r.body);
+            const auto pause = r.trickle;
+            res.set_chunked_content_provider("application/octet-stream", [body, pause](size_t off, httplib::DataSink& sink) {
+                if (off >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(pause);
+                return sink.write(body->data() + off, 1);  // false once the client has gone
+            });
+        } else if (r.generated > 0) {
+            const std::uint64_t size = r.generated;
+            res.set_chunked_content_provider("application/octet-stream", [size](size_t off, httplib::DataSink& sink) {
+                static const std::string zeros(65536, '\0');
+                if (off >= size) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(zeros.data(), static_cast<size_t>(std::min<std::uint64_t>(zeros.size(), size - off)));
+            });
+        } else if (r.chunked) {
             auto body = std::make_shared<std::string>(r.body);
             res.set_chunked_content_provider("application/octet-stream", [body](size_t off, httplib::DataSink& sink) {
                 if (off >= body->size()) {

@@ -4,7 +4,9 @@
 // that checks the RS256 JWT with the test key's public half, and the media
 // upload address, which records what it receives. The CA, the server
 // certificate and the service key are made when the server starts.
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -26,6 +28,10 @@ struct Reply {
     int status = 200;
     std::string body;
     bool chunked = false;  // no Content-Length
+    // A pause before each byte: the body arrives one byte at a time (chunked).
+    std::chrono::milliseconds trickle{0};
+    // A chunked body of this many zero bytes, made as it is sent.
+    std::uint64_t generated = 0;
 };
 
 struct Upload {

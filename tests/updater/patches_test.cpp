@@ -3,6 +3,8 @@
 // updater program.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "cloud_server.h"
 #include "updater/patch_files.h"
 #include "updater/updater.h"
@@ -105,6 +107,14 @@ TEST(PatchNames, OnlyPlainFileNames) {
     for (const char* ok : {"cpu_2.9.0.zip", "patch 1.zip", "中文.zip"}) EXPECT_TRUE(updater::is_plain_file_name(ok)) << ok;
     for (const char* bad : {"", ".", "..", "../x.zip", "sub/x.zip", "C:x.zip", "a\\b.zip", "/abs.zip", "x\n.zip"})
         EXPECT_FALSE(updater::is_plain_file_name(bad)) << bad;
+}
+
+TEST(PatchNames, ZipArchivesThatAreNotTheInstallationsOwnFiles) {
+    for (const char* ok : {"cpu_2.9.0.zip", "patch 1.ZIP", "中文.zip", "Updater.exe.zip"})
+        EXPECT_EQ(updater::patch_name_refusal(ok), "") << ok;
+    for (const char* bad : {"Updater.exe", "UPDATER.EXE", "data", "Bin", "zip_temp", "app_log_1.log", "cfg_1.json",
+                            ".zip", "x.zip.part", "../x.zip", "sub/x.zip", "x\n.zip"})
+        EXPECT_NE(updater::patch_name_refusal(bad), "") << bad;
 }
 
 // A manifest chain 2.8.1 -> ids 9 and 10, patches given by the caller.
@@ -213,6 +223,51 @@ TEST_F(PatchesTest, FailuresStopTheChain) {
         write_file(work_ / "app_patch_2" / "upgrade_diff.json", "{\"rm\": []}");
         EXPECT_FALSE(make().download_patch_and_update_Updater());
     }
+}
+
+TEST_F(PatchesTest, ARefusedPatchNameFailsTheUpdateBeforeAnythingIsWritten) {
+    // Served under the updater program's name: bytes that are not a zip.
+    srv_.script(srv_.patch_path("Updater.exe"), {{200, "unverified bytes"}});
+    serve_patch("good.zip", {{"upgrade_diff.json", kDiff}});
+    write_file(work_ / "Updater.exe", "installed updater");
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"Updater.exe"}, std::vector<std::string>{"good.zip", "Updater.exe"}}) {
+        Updater u = make();
+        std::vector<std::int64_t> ids;
+        for (size_t i = 0; i < names.size(); ++i) ids.push_back(static_cast<std::int64_t>(i) + 1);
+        load_chain(u, {names, ids, {}});
+        EXPECT_FALSE(u.download_patch_and_update_Updater());
+        EXPECT_EQ(read_file(work_ / "Updater.exe"), "installed updater");
+        EXPECT_EQ(listing(work_), (std::vector<std::string>{"Updater.exe"}));
+        EXPECT_NE(take_log().find("refused patch name 'Updater.exe'"), std::string::npos);
+    }
+    EXPECT_EQ(srv_.hits(srv_.patch_path("Updater.exe")), 0);
+    EXPECT_EQ(srv_.hits(srv_.patch_path("good.zip")), 0);
+}
+
+TEST_F(PatchesTest, ArchivePastTheUnpackingBudgetIsRefusedBeforeAnyWrite) {
+    // 2 MiB of zeros packs into a few kilobytes.
+    make_zip(work_ / "bomb.zip", {{"upgrade_diff.json", kDiff}, {"big.bin", std::string(2u << 20, '\0')}});
+    ASSERT_LT(fs::file_size(work_ / "bomb.zip"), 64u * 1024);
+    auto capped = srv_.settings(work_);
+    capped.unpacked_max_bytes = 1u << 20;
+    capped.disk_reserve_bytes = 0;
+    auto no_room = srv_.settings(work_);  // the free space is the bound
+    no_room.disk_reserve_bytes = std::numeric_limits<std::uint64_t>::max();
+    for (const auto& [name, s] : std::vector<std::pair<const char*, updater::CloudSettings>>{
+             {"past the cap", capped}, {"past the free space", no_room}}) {
+        SCOPED_TRACE(name);
+        try {
+            Updater(s).my_unzip("bomb.zip", "app_patch_1/");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("unpacks to more than"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(listing(work_), (std::vector<std::string>{"bomb.zip"}));
+    }
+    capped.unpacked_max_bytes = 3u << 20;
+    Updater(capped).my_unzip("bomb.zip", "app_patch_1/");
+    EXPECT_EQ(fs::file_size(work_ / "app_patch_1" / "big.bin"), 2u << 20);
 }
 
 TEST(UpgradeDiff, LayoutAndUntouchedEntries) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include "cloud_server.h"
 #include "signal/loading_window_signal.h"
 #include "template_class/loop_exceptions.h"
@@ -223,7 +225,8 @@ TEST_F(DownloadTest, ThreeAttemptsWithPausesBetween) {
         EXPECT_NE(log.find("download_file attempt 2/3 failed"), std::string::npos);
         EXPECT_EQ(log.find("attempt 3/3 failed"), std::string::npos);
         EXPECT_NE(log.find("(attempt 3/3)"), std::string::npos);
-        EXPECT_EQ(read_file(work_ / "p_404.zip"), "");  // the error page is not the file
+        EXPECT_FALSE(fs::exists(work_ / "p_404.zip"));  // the error page is not the file
+        EXPECT_FALSE(fs::exists(work_ / "p_404.zip.part"));
     }
     {
         SCOPED_TRACE("fails once, then succeeds");
@@ -235,6 +238,82 @@ TEST_F(DownloadTest, ThreeAttemptsWithPausesBetween) {
         const std::string log = take_log();
         EXPECT_NE(log.find("attempt 1/3 failed"), std::string::npos);
         EXPECT_EQ(log.find("attempt 2/3 failed"), std::string::npos);
+    }
+}
+
+TEST_F(DownloadTest, TricklingOrOversizedBodiesEndEveryAttemptAndLeaveNothing) {
+    using namespace std::chrono_literals;
+    auto s = srv_.settings(work_);
+    s.low_speed_bytes_per_s = 1000;
+    s.low_speed_time_s = 0.5;
+    s.download_max_bytes = 1 << 20;
+    s.disk_reserve_bytes = 0;
+    User_upload_download c(s);
+    struct Case {
+        const char* name;
+        Reply reply;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"one byte every 100 ms", {200, std::string(100, 't'), false, 100ms}, "slower than 1000 bytes/s for 0.5 s"},
+        {"chunked body past the cap", {200, "", true, 0ms, 3u << 20}, "larger than the 1048576 bytes"},
+        {"announced length past the cap", {200, std::string((1u << 20) + 1, 'b')}, "larger than the 1048576 bytes"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        write_file(work_ / "p.zip", "kept");
+        srv_.script(srv_.patch_path("p.zip"), {k.reply});
+        const int hits = srv_.hits(srv_.patch_path("p.zip"));
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            c.download_file(url("p.zip"), "p.zip");
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(k.error), std::string::npos) << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+        EXPECT_EQ(srv_.hits(srv_.patch_path("p.zip")) - hits, 3);
+        EXPECT_EQ(read_file(work_ / "p.zip"), "kept");
+        EXPECT_FALSE(fs::exists(work_ / "p.zip.part"));
+    }
+}
+
+TEST_F(TransfersTest, ManifestFetchIsBoundedInTimeSizeAndDepth) {
+    using namespace std::chrono_literals;
+    const std::string path = "/pub/bounded/version.json";
+    auto slow = srv_.settings(work_);
+    slow.low_speed_bytes_per_s = 1000;
+    slow.low_speed_time_s = 0.5;
+    // Fast enough for any low-speed limit, but never done.
+    auto long_one = srv_.settings(work_);
+    long_one.low_speed_bytes_per_s = 0;
+    long_one.manifest_total_timeout_s = 0.8;
+    const auto defaults = srv_.settings(work_);
+    struct Case {
+        const char* name;
+        updater::CloudSettings settings;
+        Reply reply;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"trickle below the low-speed limit", slow, {200, "{\"a\": 1}" + std::string(60, ' '), false, 100ms},
+         "slower than"},
+        {"trickle past the whole-request limit", long_one, {200, "{\"a\": 1}" + std::string(400, ' '), false, 10ms},
+         "Timeout"},
+        {"larger than a manifest", defaults, {200, "[" + std::string(1u << 20, ' ') + "]"}, "too large"},
+        {"nested past any manifest", defaults, {200, std::string(100000, '[') + std::string(100000, ']')},
+         "nested too deeply"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        srv_.script(path, {k.reply});
+        User_upload_download c(k.settings);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(c.get_dict_from_json(srv_.base() + path).has_value());
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+        const std::string log = take_log();
+        EXPECT_NE(log.find("get_dict_from_json attempt 1/3 failed"), std::string::npos) << log;
+        EXPECT_NE(log.find(k.logged), std::string::npos) << log;
     }
 }
 

@@ -1,7 +1,8 @@
 // dm_server <id> <True|False>
 // Serves the plugin pipe of instance <id> for one client session, then exits.
 // Exits as well when no client arrives within a minute, and drops a client
-// that sends nothing for a minute.
+// that sends nothing for a minute, takes over a minute to send one request
+// line, or leaves a reply unread for half a minute.
 #include <cstdio>
 #include <exception>
 #include <string>

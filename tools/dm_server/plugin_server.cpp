@@ -1,5 +1,6 @@
 #include "plugin_server.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cerrno>
@@ -277,26 +278,43 @@ std::string PluginServer::handle_line(const std::string& line) {
     }
 }
 
-void PluginServer::serve(platform::PipeTransport& conn, std::chrono::milliseconds read_wait) {
+void PluginServer::serve(platform::PipeTransport& conn, const ServeLimits& limits) {
+    using Clock = std::chrono::steady_clock;
     std::string pending;
+    // When the line in `pending` must be complete; unset between lines.
+    std::optional<Clock::time_point> line_deadline;
     while (!quit_) {
+        std::chrono::milliseconds wait = limits.read_wait;
+        if (line_deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*line_deadline - Clock::now());
+            if (left.count() <= 0) return;  // a line trickled in too slowly
+            wait = std::min(wait, left);
+        }
         std::string part;
         try {
-            part = conn.read_some(65536, read_wait);
+            part = conn.read_some(65536, wait);
         } catch (const std::exception&) {
             return;  // the client left, or sent nothing for too long
         }
         if (part.empty()) return;
+        if (!line_deadline) line_deadline = Clock::now() + limits.line_wait;
         pending += part;
+        bool answered = false;
         std::size_t nl;
         while (!quit_ && (nl = pending.find('\n')) != std::string::npos) {
             const std::string line = pending.substr(0, nl);
             pending.erase(0, nl + 1);
+            answered = true;
             try {
-                conn.write_all(handle_line(line));
+                conn.write_all(handle_line(line), limits.write_wait);
             } catch (const std::exception&) {
-                return;
+                return;  // the client left, or does not read its replies
             }
+        }
+        if (answered) {
+            // What follows the last complete line is the start of the next.
+            line_deadline.reset();
+            if (!pending.empty()) line_deadline = Clock::now() + limits.line_wait;
         }
         if (pending.size() > kMaxLine) return;  // not a request line: drop the client
     }
@@ -320,7 +338,7 @@ int run_plugin_server(const std::string& id, bool verbose, platform::Platform pl
     auto conn = listener.accept(limits.accept_wait);
     listener.close();  // one session per server; the next run starts its own
     if (!conn) return 0;
-    server.serve(*conn, limits.read_wait);
+    server.serve(*conn, limits);
     return 0;
 }
 

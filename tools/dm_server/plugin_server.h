@@ -15,6 +15,16 @@ namespace dm_server {
 
 using Json = nlohmann::ordered_json;
 
+// How long the server waits: for its one client, for the next byte from that
+// client, for the rest of a request line once its first byte came, and for
+// the client to take a reply. A client past any of them loses its session.
+struct ServeLimits {
+    std::chrono::milliseconds accept_wait = std::chrono::seconds(60);
+    std::chrono::milliseconds read_wait = std::chrono::seconds(60);
+    std::chrono::milliseconds line_wait = std::chrono::seconds(60);
+    std::chrono::milliseconds write_wait = std::chrono::seconds(30);
+};
+
 class PluginServer {
 public:
     // `lock_dir`: where the per-window bind locks live (shared by every server
@@ -26,9 +36,11 @@ public:
     // the "quit" request.
     std::string handle_line(const std::string& line);
 
-    // Serves one connection until the client leaves, asks to quit, or sends
-    // nothing for `read_wait` (idle, or stalled in the middle of a line).
-    void serve(platform::PipeTransport& conn, std::chrono::milliseconds read_wait = std::chrono::seconds(60));
+    // Serves one connection until the client leaves, asks to quit, or breaks
+    // one of `limits`: nothing sent for `read_wait`, a request line not
+    // complete `line_wait` after its first byte (however slowly the bytes
+    // keep coming), a reply not taken within `write_wait`.
+    void serve(platform::PipeTransport& conn, const ServeLimits& limits = {});
 
     bool quit_requested() const { return quit_; }
     // The pause between the steps of a drag (default: a real sleep).
@@ -52,13 +64,6 @@ private:
     std::string bound_lock_path_;
     platform::Point cursor_;  // the pointer inside the bound window, client coordinates
     std::function<void(double)> pause_;
-};
-
-// How long the server waits: for its one client, and for the next byte from
-// that client.
-struct ServeLimits {
-    std::chrono::milliseconds accept_wait = std::chrono::seconds(60);
-    std::chrono::milliseconds read_wait = std::chrono::seconds(60);
 };
 
 // Listens on the pipe of instance `id`, serves one client session and

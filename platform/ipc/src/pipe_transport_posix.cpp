@@ -214,14 +214,26 @@ void PipeTransport::connect(const std::string& name, std::chrono::milliseconds t
     }
 }
 
-void PipeTransport::write_all(std::string_view bytes) {
+void PipeTransport::write_all(std::string_view bytes, Timeout timeout) {
     const int fd = fd_.load();
     if (fd < 0) throw PipeError(EBADF, "write", "the pipe is not open");
+    const auto deadline = deadline_of(timeout);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (deadline) {
+            // Wait for room in the socket buffer, then send without blocking.
+            pollfd p{fd, POLLOUT, 0};
+            const int r = ::poll(&p, 1, poll_ms(deadline));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                throw_pipe_error("poll", errno);
+            }
+            if (r == 0) throw PipeTimeoutError("write", done, bytes.size());
+        }
+        const ssize_t n =
+            ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | (deadline ? MSG_DONTWAIT : 0));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || (deadline && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
             throw_pipe_error("write", errno);
         }
         done += static_cast<std::size_t>(n);

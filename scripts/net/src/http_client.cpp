@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 
 namespace dmnet {
@@ -56,6 +57,10 @@ struct Transfer {
     curl_off_t last_dl = -1;
     curl_off_t last_ul = -1;
     bool timed_out = false;
+    bool too_slow = false;
+    // Start of the current low-speed window and the bytes moved before it.
+    std::chrono::steady_clock::time_point speed_window_start;
+    curl_off_t speed_window_bytes = -1;
     bool cancelled = false;
     bool too_big = false;
     bool write_failed = false;
@@ -113,6 +118,26 @@ int xferinfo_cb(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t /*u
     if (moved && t->opts->progress && dlnow != t->last_dl && dlnow > 0) {
         t->opts->progress(static_cast<std::uint64_t>(dlnow),
                           static_cast<std::uint64_t>(std::max<curl_off_t>(dltotal, 0)));
+    }
+    if (connect_us != 0 && t->opts->low_speed_bytes_per_s > 0 && t->opts->low_speed_time_s > 0) {
+        // Average speed over windows of `low_speed_time_s`: a window that
+        // moved too few bytes ends the request, one that moved enough starts
+        // the next.
+        const curl_off_t bytes = dlnow + ulnow;
+        if (t->speed_window_bytes < 0) {
+            t->speed_window_start = now;
+            t->speed_window_bytes = bytes;
+        }
+        const std::chrono::duration<double> span = now - t->speed_window_start;
+        if (span.count() >= t->opts->low_speed_time_s) {
+            const double moved_bytes = static_cast<double>(bytes - t->speed_window_bytes);
+            if (moved_bytes < t->opts->low_speed_bytes_per_s * span.count()) {
+                t->too_slow = true;
+                return 1;
+            }
+            t->speed_window_start = now;
+            t->speed_window_bytes = bytes;
+        }
     }
     if (connect_us == 0 || moved) {
         // Before the connection stands the connect time-out governs; after
@@ -283,6 +308,12 @@ Response perform(const Http_Client& client, const std::string& ca_file, const st
         if (t.timed_out) {
             kind = Http_Error::Kind::timeout;
             desc = "no response data within the read time-out";
+        } else if (t.too_slow) {
+            kind = Http_Error::Kind::timeout;
+            std::ostringstream why;
+            why << "transfer slower than " << opts.low_speed_bytes_per_s << " bytes/s for " << opts.low_speed_time_s
+                << " s";
+            desc = why.str();
         } else if (t.cancelled) {
             kind = Http_Error::Kind::cancelled;
             desc = "request cancelled";

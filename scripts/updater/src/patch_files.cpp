@@ -3,10 +3,13 @@
 #include <iconv.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace updater {
@@ -38,6 +41,31 @@ bool is_plain_file_name(const std::string& name) {
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
     }
     return true;
+}
+
+std::string patch_name_refusal(const std::string& name) {
+    if (!is_plain_file_name(name)) return "not a plain file name";
+    std::string low = name;
+    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The files and folders the installation keeps beside the patches: the
+    // updater program, the data and program folders, and the unpacking's
+    // temporary folder.
+    static const char* const kInstalled[] = {"updater.exe", "data", "bin", "zip_temp"};
+    for (const char* n : kInstalled) {
+        if (low == n) return "the name of one of the installation's own files";
+    }
+    constexpr std::string_view kExt = ".zip";
+    if (low.size() <= kExt.size() || low.compare(low.size() - kExt.size(), kExt.size(), kExt) != 0)
+        return "not the name of a zip archive";
+    return {};
+}
+
+std::uint64_t disk_budget(const std::filesystem::path& folder, std::uint64_t cap, std::uint64_t reserve) {
+    std::error_code ec;
+    const auto space = std::filesystem::space(folder, ec);
+    if (ec) return cap;
+    const std::uint64_t room = space.available > reserve ? space.available - reserve : 0;
+    return std::min(cap, room);
 }
 
 std::string member_name_as_big5(const std::string& stored, bool utf8_flag) {

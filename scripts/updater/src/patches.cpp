@@ -49,7 +49,27 @@ void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) 
     std::unique_ptr<void, Unz_Closer> zip(unzOpen64(local(src_file).string().c_str()));
     if (!zip) throw std::runtime_error("'" + src_file + "' is not a readable zip archive");
     unzFile uf = static_cast<unzFile>(zip.get());
+    // What the archive unpacks to is weighed before anything is written: an
+    // archive past the budget leaves no trace.
+    const std::uint64_t budget =
+        disk_budget(settings_.work_dir, settings_.unpacked_max_bytes, settings_.disk_reserve_bytes);
+    const auto too_big = [&] {
+        return std::runtime_error("'" + src_file + "' unpacks to more than the " + std::to_string(budget) +
+                                  " bytes allowed for it");
+    };
+    std::uint64_t declared = 0;
     int rc = unzGoToFirstFile(uf);
+    while (rc == UNZ_OK) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            throw std::runtime_error("cannot read a member of '" + src_file + "'");
+        if (info.uncompressed_size > budget - declared) throw too_big();
+        declared += info.uncompressed_size;
+        rc = unzGoToNextFile(uf);
+    }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) throw std::runtime_error("'" + src_file + "' is not a readable zip archive");
+    std::uint64_t written = 0;
+    rc = unzGoToFirstFile(uf);
     while (rc == UNZ_OK) {
         unz_file_info64 info{};
         char raw_name[4096];
@@ -83,6 +103,15 @@ void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) 
             std::vector<char> buf(65536);
             int n = 0;
             while ((n = unzReadCurrentFile(uf, buf.data(), static_cast<unsigned>(buf.size()))) > 0) {
+                written += static_cast<std::uint64_t>(n);
+                if (written > declared) {
+                    // More than the archive declared: a damaged or forged size.
+                    unzCloseCurrentFile(uf);
+                    out.close();
+                    std::error_code ec;
+                    fs::remove(extracted, ec);
+                    throw too_big();
+                }
                 out.write(buf.data(), n);
             }
             const int closed = unzCloseCurrentFile(uf);
@@ -111,13 +140,21 @@ void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) 
 
 bool Updater::download_patch_and_update_Updater() {
     try {
+        // The names come from the manifest and become files of the working
+        // folder: every one is checked before anything is fetched.
+        for (const std::string& name : patch_name_list) {
+            if (const std::string why = patch_name_refusal(name); !why.empty()) {
+                std::string shown = name;  // no control characters into the log
+                for (char& c : shown) {
+                    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+                }
+                throw std::runtime_error("refused patch name '" + shown + "': " + why);
+            }
+        }
         for (size_t i = 0; i < patch_name_list.size(); ++i) {
             const std::string& name = patch_name_list[i];
             const std::int64_t id = VERSION_ID_list.at(i);
             logger.info("download patch : " + name);
-            // The name comes from the manifest: a plain file name of the
-            // working folder, nothing else.
-            if (!is_plain_file_name(name)) throw std::runtime_error("refused patch name: not a plain file name");
             user_upload_download->download_file(
                 root_url + "/" + settings_.APP_NAME + "/" + version_ctrl_dir_name + "/" + url_encode(name), name);
             logger.info("unzip patch : " + name + ", please wait");

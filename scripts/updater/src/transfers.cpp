@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/json_depth.h"
 #include "signal/loading_window_signal.h"
+#include "updater/patch_files.h"
 #include "updater/user_upload_download.h"
 
 namespace fs = std::filesystem;
@@ -168,54 +170,77 @@ void User_upload_download::download_file(const std::string& link, const std::str
     const auto us = dst.rfind('_');
     const std::string shown = us == std::string::npos ? dst : dst.substr(us + 1);
     const fs::path target = local(dst);
+    // The body goes to a temporary file beside the target, which takes the
+    // target's place only once it is complete: a failed download leaves no
+    // partial file and keeps what was there.
+    fs::path part = target;
+    part += ".part";
     dmnet::Request_Options o;
     o.connect_timeout_s = settings_.connect_timeout_s;
     o.read_timeout_s = settings_.read_timeout_s;
+    o.low_speed_bytes_per_s = settings_.low_speed_bytes_per_s;
+    o.low_speed_time_s = settings_.low_speed_time_s;
     for (int n = 1;; ++n) {
         try {
-            if (fs::exists(target) || fs::is_symlink(target)) fs::remove(target);
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            if (fs::exists(fs::symlink_status(part))) fs::remove(part);
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
             if (!out) throw std::runtime_error("cannot create " + dst);
             logger.info("Downloading " + dst + " (attempt " + std::to_string(n) + "/3)");
+            const std::uint64_t budget =
+                disk_budget(target.parent_path(), settings_.download_max_bytes, settings_.disk_reserve_bytes);
+            const auto too_big = [&] {
+                return std::runtime_error("the download of " + dst + " is larger than the " + std::to_string(budget) +
+                                          " bytes allowed for it");
+            };
             // Chunks of 4096 bytes, whatever sizes the connection delivers.
             std::string pending;
-            std::string whole;
             std::int64_t total = -1;
             std::uint64_t count = 0;
-            auto write_chunk = [&](const char* p, size_t len) {
-                count += len;
+            std::uint64_t received = 0;
+            auto write_bytes = [&](const char* p, size_t len) {
                 out.write(p, static_cast<std::streamsize>(len));
                 if (!out) throw std::runtime_error("cannot write " + dst);
+            };
+            auto write_chunk = [&](const char* p, size_t len) {
+                count += len;
+                write_bytes(p, len);
                 if (loading_window && total > 0) {
                     const auto pct = count * 100 / static_cast<std::uint64_t>(total);
                     loading_window->set_loading_window_label("download patch: " + shown + " " +
                                                              std::to_string(pct) + "%");
                 }
             };
-            http_.get_streamed(
-                link,
-                [&](const char* data, size_t len, std::int64_t content_length) {
-                    total = content_length;
-                    if (total < 0) {
-                        whole.append(data, len);
-                        return;
-                    }
-                    pending.append(data, len);
-                    size_t off = 0;
-                    while (pending.size() - off >= 4096) {
-                        write_chunk(pending.data() + off, 4096);
-                        off += 4096;
-                    }
-                    pending.erase(0, off);
-                },
-                o);
-            if (!pending.empty()) write_chunk(pending.data(), pending.size());
-            if (!whole.empty()) {
-                out.write(whole.data(), static_cast<std::streamsize>(whole.size()));
+            try {
+                http_.get_streamed(
+                    link,
+                    [&](const char* data, size_t len, std::int64_t content_length) {
+                        total = content_length;
+                        if (total > 0 && static_cast<std::uint64_t>(total) > budget) throw too_big();
+                        received += len;
+                        if (received > budget) throw too_big();
+                        if (total < 0) {
+                            write_bytes(data, len);  // no Content-Length: no progress
+                            return;
+                        }
+                        pending.append(data, len);
+                        size_t off = 0;
+                        while (pending.size() - off >= 4096) {
+                            write_chunk(pending.data() + off, 4096);
+                            off += 4096;
+                        }
+                        pending.erase(0, off);
+                    },
+                    o);
+                if (!pending.empty()) write_chunk(pending.data(), pending.size());
+                out.close();
                 if (!out) throw std::runtime_error("cannot write " + dst);
+                fs::rename(part, target);
+            } catch (...) {
+                out.close();
+                std::error_code ec;
+                fs::remove(part, ec);
+                throw;
             }
-            out.close();
-            if (!out) throw std::runtime_error("cannot write " + dst);
             return;
         } catch (const std::exception& e) {
             if (n >= 3) throw;
@@ -228,6 +253,10 @@ void User_upload_download::download_file(const std::string& link, const std::str
 std::optional<nlohmann::ordered_json> User_upload_download::get_dict_from_json(const std::string& link) const {
     dmnet::Request_Options o = dmnet::Request_Options::with_timeout(30.0);
     o.raise_for_status = false;
+    o.total_timeout_s = settings_.manifest_total_timeout_s;
+    o.low_speed_bytes_per_s = settings_.low_speed_bytes_per_s;
+    o.low_speed_time_s = settings_.low_speed_time_s;
+    o.max_body_bytes = settings_.manifest_max_bytes;
     for (int n = 1; n <= 3; ++n) {
         try {
             const auto r = http_.get(link, o);
@@ -237,6 +266,9 @@ std::optional<nlohmann::ordered_json> User_upload_download::get_dict_from_json(c
                                             " for url: " + link);
             }
             if (r.status != 200) return std::nullopt;
+            // Parsed values are copied and compared by recursive code: a
+            // document nested past any manifest's depth is refused unparsed.
+            if (json_depth::exceeds(r.body)) throw std::runtime_error("the document is nested too deeply");
             try {
                 return nlohmann::ordered_json::parse(r.body);
             } catch (const nlohmann::json::exception& e) {

@@ -34,8 +34,10 @@ public:
     void connect(const std::string& name, std::chrono::milliseconds timeout = std::chrono::milliseconds(0),
                  const std::string& runtime_dir = {});
 
-    // Writes every byte (loops over partial writes). Throws PipeError.
-    void write_all(std::string_view bytes);
+    // Writes every byte (loops over partial writes). Throws PipeError, and
+    // PipeTimeoutError when the peer has not taken every byte within
+    // `timeout` (a peer that stops reading cannot hold the writer).
+    void write_all(std::string_view bytes, Timeout timeout = std::nullopt);
 
     // Waits for at least one byte and returns up to `max` bytes. Returns an
     // empty string only after shutdown() was called on this side. Throws

@@ -7,7 +7,9 @@
 //   (127.0.0.1, localhost, [::1]); anything else is refused before a
 //   connection is made.
 // - Every request has a connect time-out and a read time-out: the longest
-//   wait for the next piece of data once the connection stands.
+//   wait for the next piece of data once the connection stands. A request
+//   may also carry a limit on its whole length and a low-speed limit, which
+//   ends a peer that keeps the connection alive with a trickle of bytes.
 // - Secrets (bot tokens, keys) registered with the client or with a request
 //   are masked as "***" in every error text the client produces.
 #include <cstdint>
@@ -41,6 +43,11 @@ struct Request_Options {
     std::function<void(std::uint64_t, std::uint64_t)> progress;
     // Longest time for the whole request; 0 = no limit.
     double total_timeout_s = 0.0;
+    // Low-speed limit: once the connection stands, fewer than
+    // `low_speed_bytes_per_s` bytes a second (both directions together) over
+    // `low_speed_time_s` ends the request (kind `timeout`). 0 = no limit.
+    double low_speed_bytes_per_s = 0.0;
+    double low_speed_time_s = 0.0;
 
     // Both time-outs set to `s`.
     static Request_Options with_timeout(double s) {

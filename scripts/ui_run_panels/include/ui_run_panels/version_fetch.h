@@ -13,9 +13,9 @@ struct VersionDocument {
     std::string error;
 };
 
-// GETs `url` (TLS verified, `timeout_s` for connect and read) and builds the
-// document for this build flavour: "### requests ERROR" for a status other
-// than 200.
+// GETs `url` (TLS verified, `timeout_s` for connect, for each read and for
+// the whole request; at most 1 MiB) and builds the document for this build
+// flavour: "### requests ERROR" for a status other than 200.
 VersionDocument fetch_version_document(const dmnet::Http_Client& http, const std::string& url, bool cpu_only,
                                        double timeout_s = 10.0);
 

@@ -5,6 +5,7 @@
 // program fills it from the state object (cloud_settings_from_state); tests
 // point every address at a loopback server.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -49,6 +50,22 @@ struct CloudSettings {
     double connect_timeout_s = 15.0;
     double read_timeout_s = 30.0;
     double upload_total_timeout_s = 600.0;
+
+    // Limits on what a peer can make the manifest fetch and the patch
+    // download cost. A transfer slower than `low_speed_bytes_per_s` over
+    // `low_speed_time_s` is ended; a manifest fetch also ends after
+    // `manifest_total_timeout_s` and refuses a document larger than
+    // `manifest_max_bytes`.
+    double low_speed_bytes_per_s = 1024.0;
+    double low_speed_time_s = 30.0;
+    double manifest_total_timeout_s = 60.0;
+    std::uint64_t manifest_max_bytes = 1024 * 1024;
+    // A patch archive, and everything one archive unpacks to, may take at
+    // most this much, and never more than the free space of its folder less
+    // `disk_reserve_bytes`.
+    std::uint64_t download_max_bytes = 2ull * 1024 * 1024 * 1024;
+    std::uint64_t unpacked_max_bytes = 2ull * 1024 * 1024 * 1024;
+    std::uint64_t disk_reserve_bytes = 64ull * 1024 * 1024;
 };
 
 // The program's settings: identity constants, installation settings and the

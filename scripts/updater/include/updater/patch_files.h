@@ -14,6 +14,17 @@ namespace updater {
 // "..", no control character.
 bool is_plain_file_name(const std::string& name);
 
+// Why a patch name from the manifest cannot be used; empty when it can. A
+// patch name is a plain file name ending in ".zip" that is neither the
+// updater program's name nor one of the installation's own files (compared
+// without regard to letter case, as the file system of the other platform
+// does).
+std::string patch_name_refusal(const std::string& name);
+
+// Bytes that may be written below `folder`: `cap`, and never more than the
+// free space there less `reserve`.
+std::uint64_t disk_budget(const std::filesystem::path& folder, std::uint64_t cap, std::uint64_t reserve);
+
 // A zip member's final name (UTF-8): its stored bytes re-read as Big5. A
 // name flagged as UTF-8 is first turned back into code page 437 bytes.
 // std::runtime_error when the name cannot be converted.
