@@ -30,26 +30,37 @@ const fs::path& work_dir() {
     }();
     return dir;
 }
+
+// The settings object with its calibration tables is built once; each input
+// then goes through the settings load the program runs (read, keep aside,
+// merge with the defaults, repairs, migrations), so the harness gets through
+// thousands of inputs a second instead of a few dozen.
+Variables& vars() {
+    static Variables* v = [] {
+        identity::Tamsell ids;
+        ids.VERSION = "2.10.0";
+        return new Variables(work_dir(), ids);
+    }();
+    return *v;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Variables& v = vars();
     const fs::path cfg = work_dir() / "data" / "cfg.json";
     std::ofstream(cfg, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                   static_cast<std::streamsize>(size));
-    identity::Tamsell ids;
-    ids.VERSION = "2.10.0";
     try {
-        Variables vars(work_dir(), ids);
-        (void)vars.cfg_snapshot().dump();
+        v.init_cfg("data/cfg.json");
+        (void)v.cfg_snapshot().dump();
     } catch (const std::runtime_error&) {
         // A refusal with a reason is an answer; only crashes count.
     }
-    // Copies kept aside and the folders made per run.
+    // Copies kept aside.
     for (const auto& e : fs::directory_iterator(work_dir() / "data")) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("cfg.json.", 0) == 0 || name.rfind(".cfg.json", 0) == 0 || name.rfind("debug_img", 0) == 0 ||
-            name.rfind("log_viewer", 0) == 0)
-            fs::remove_all(e.path());
+        if (name.rfind("cfg.json.", 0) == 0 || name.rfind(".cfg.json", 0) == 0) fs::remove_all(e.path());
     }
     return 0;
 }
