@@ -577,7 +577,7 @@ TEST(RunStartMapNavigation, NavigatorServicesReachTheController) {
 
 // A settings file whose every entry holds a value of one wrong kind is loaded
 // and a run of the real loop is started on it: the start is accepted or
-// refused with its box, passes run, and nothing ends on a type error.
+// refused with its box, and nothing ends on a type error.
 TEST(RunStartSettings, EntriesOfTheWrongKindNeverEndARun) {
     const nlohmann::ordered_json fillers[] = {true, 5, 2.5, "F13", nullptr, nlohmann::ordered_json::array()};
     for (const auto& filler : fillers) {
@@ -605,5 +605,11 @@ TEST(RunStartSettings, EntriesOfTheWrongKindNeverEndARun) {
         EXPECT_NO_THROW(f.g().run_model());
         EXPECT_FALSE(f.v().is_exception.load()) << log.text();
         EXPECT_EQ(log.count("type_error"), 0) << log.text();
+        // With no entry of a fitting kind the settings are the defaults, which
+        // start a run: the passes ran too.
+        if (!filler.is_boolean() && !filler.is_number_integer()) {
+            EXPECT_EQ(log.count("init_start_run_model DONE"), 1) << log.text();
+            EXPECT_GT(f.h.detector().predict_count(), 0);
+        }
     }
 }
