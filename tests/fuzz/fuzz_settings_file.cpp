@@ -19,13 +19,20 @@ namespace fs = std::filesystem;
 namespace {
 const fs::path& work_dir() {
     static const fs::path dir = [] {
-        char tmpl[] = "/tmp/dm_fuzz_settings_XXXXXX";
-        const char* d = ::mkdtemp(tmpl);
+        // In memory where there is such a folder: every save syncs the file,
+        // which on a disk costs more than the whole load.
+        std::string tmpl = std::string(fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") + "/dm_fuzz_settings_XXXXXX";
+        const char* d = ::mkdtemp(tmpl.data());
         if (!d) std::abort();
         const fs::path src = fs::path(DM_SOURCE_DIR) / "data";
         fs::create_directory(fs::path(d) / "data");
         for (const char* name : {"pickle", "static_cfg.json", "static_cfg_orb.json"})
             fs::create_symlink(src / name, fs::path(d) / "data" / name);
+        static const std::string made = d;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(made, ec);
+        });
         return fs::path(d);
     }();
     return dir;

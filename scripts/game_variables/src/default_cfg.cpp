@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <stdexcept>
 
 #include "common/pyfmt.h"
@@ -211,11 +213,13 @@ void Variables::post_load_cfg() {
     std::vector<std::string> loaded_keys;
     for (auto it = cfg.begin(); it != cfg.end(); ++it) loaded_keys.push_back(it.key());
     std::set<std::string> loaded_set(loaded_keys.begin(), loaded_keys.end());
+    std::unordered_map<std::string_view, const ordered_json*> defaults;
+    for (auto it = now_default_cfg.begin(); it != now_default_cfg.end(); ++it) defaults.emplace(it.key(), &it.value());
 
     ordered_json delete_dict = ordered_json::object();
     std::vector<std::string> deleted;
     for (const auto& k : loaded_keys)
-        if (!now_default_cfg.contains(k)) deleted.push_back(k);
+        if (!defaults.count(k)) deleted.push_back(k);
     logger.info("delete cfg : " + pyfmt::py_str_list(deleted));
     for (const auto& k : deleted) {
         delete_dict[k] = cfg[k];
@@ -226,7 +230,7 @@ void Variables::post_load_cfg() {
     for (auto it = now_default_cfg.begin(); it != now_default_cfg.end(); ++it)
         if (!loaded_set.count(it.key())) added.push_back(it.key());
     logger.info("add cfg : " + pyfmt::py_str_list(added));
-    for (const auto& k : added) cfg[k] = now_default_cfg[k];
+    for (const auto& k : added) cfg[k] = *defaults.at(k);
 
     item_combobox_list = static_tables::item_combobox_list();
 
@@ -235,15 +239,18 @@ void Variables::post_load_cfg() {
     // value of another kind or outside the few closed ranges is replaced by
     // its default. A key name the engine cannot press is too, and the user is
     // told which entry held which name.
-    const std::vector<std::pair<std::string, int>> vk = static_tables::vk_codes();
-    const auto pressable = [&](const std::string& name) {
-        return std::any_of(vk.begin(), vk.end(), [&](const auto& kv) { return kv.first == name; });
-    };
+    static const std::unordered_set<std::string> pressable_names = [] {
+        std::unordered_set<std::string> names;
+        for (const auto& kv : static_tables::vk_codes()) names.insert(kv.first);
+        return names;
+    }();
+    const auto pressable = [&](const std::string& name) { return pressable_names.count(name) > 0; };
+    // After the merge cfg holds exactly the keys of the defaults.
     repair_notice_.clear();
-    for (auto it = now_default_cfg.begin(); it != now_default_cfg.end(); ++it) {
+    for (auto it = cfg.begin(); it != cfg.end(); ++it) {
         const std::string& key = it.key();
-        const ordered_json& dflt = it.value();
-        ordered_json& value = cfg[key];
+        const ordered_json& dflt = *defaults.at(key);
+        ordered_json& value = it.value();
         std::string why;
         if (std::optional<ordered_json> v = fitted(key, value, dflt, why)) {
             value = std::move(*v);
