@@ -123,7 +123,7 @@ TEST(Settings, MergeDropsUnknownKeysAndRepairsStaleContent) {
     Variables v(w.root, testutil::ids());
     ordered_json cfg = v.cfg_snapshot();
     EXPECT_FALSE(cfg.contains("old_key"));
-    EXPECT_EQ(cfg["is_orb"], "yes");
+    EXPECT_EQ(cfg["is_orb"], false);  // a switch that is not true or false takes its default
     // Only the unknown item kinds go; the known assignments stay.
     EXPECT_EQ(cfg["item_dict"].dump(), R"({"TP":"3","Base":"expanded_2"})");
     EXPECT_EQ(cfg["bf_map_points"].dump(), R"({"BF1 - Lv40":[["BF1_1",100,200],["BF1_1",-3,7]],"empty":[]})");
@@ -185,6 +185,85 @@ TEST(Settings, MalformedKeysAreResetAndTheFileKeptAside) {
         Variables again(w.root, testutil::ids());
         EXPECT_EQ(broken_files(w.data()).size(), 1u);
     }
+}
+
+// Every entry filled with one value of each kind: an entry whose default is
+// of another kind (or, for the server and the grab mode, outside 0 and 1)
+// gets its default back and a warning naming it, so every reader of the
+// settings finds the kind it reads.
+TEST(Settings, EveryEntryOfTheWrongKindFallsBackToItsDefault) {
+    const ordered_json fillers[] = {true, 7, 2.5, 5.0, "x", nullptr, ordered_json::array({1}), ordered_json{{"a", 1}}};
+    const ordered_json defaults = static_tables::default_cfg();
+    for (const ordered_json& filler : fillers) {
+        SCOPED_TRACE(filler.dump());
+        WorkDir w;
+        ordered_json file = ordered_json::object();
+        for (auto it = defaults.begin(); it != defaults.end(); ++it)
+            if (!it.value().is_object()) file[it.key()] = filler;
+        file["version"] = "2.10.0";
+        spit(w.data() / "cfg.json", settings_file::dump(file));
+        std::unique_ptr<Variables> v;
+        ASSERT_NO_THROW(v = std::make_unique<Variables>(w.root, testutil::ids()));
+        const std::vector<std::string> log = w.log_lines();
+        for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+            const std::string& key = it.key();
+            const ordered_json& dflt = it.value();
+            if (key == "version" || dflt.is_object()) continue;
+            const ordered_json got = v->cfg_value(key);
+            EXPECT_EQ(got.type(), dflt.type()) << key;
+            const bool same_kind = (dflt.is_boolean() && filler.is_boolean()) ||
+                                   (dflt.is_number_integer() && filler.is_number() && filler == 7) ||
+                                   (dflt.is_number_integer() && filler.is_number() && filler == 5.0) ||
+                                   (dflt.is_string() && filler.is_string()) ||
+                                   ((key == "telegram_id" || key == "telegram_msg_name") && filler == 7);
+            if (!same_kind) {
+                EXPECT_EQ(got, dflt) << key;
+                const bool logged = std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+                    return l.rfind("Variables|WARNING|settings entry '" + key + "'", 0) == 0;
+                });
+                EXPECT_TRUE(logged) << key;
+            }
+        }
+        if (filler == 7) {
+            EXPECT_EQ(v->cfg_value("slider_HP_min"), 7);  // the slider clamps it to its range
+            EXPECT_EQ(v->cfg_value("server_type"), 0);
+            EXPECT_EQ(v->cfg_value("bg_grab_mode"), 0);
+        }
+        if (filler == 5.0) {
+            EXPECT_TRUE(v->cfg_value("slider_HP_min").is_number_integer());
+        }
+        if (filler == 7) {
+            EXPECT_EQ(v->cfg_value("telegram_id"), "7");  // a chat id stored as a number
+        }
+        if (filler == "x") {
+            EXPECT_EQ(v->cfg_value("now_language"), "x");
+            EXPECT_EQ(v->cfg_value("hotkey_jump"), "SPACE");  // no key of that name
+        }
+        // Only the file's own faults are replaced: nothing is kept aside or written.
+        EXPECT_TRUE(broken_files(w.data()).empty());
+    }
+}
+
+// Key names: a key the engine can press stays, also where no selector offers
+// it; any other name falls back to the entry's default, and the notice shown
+// after the window opens says which entry held which name.
+TEST(Settings, KeyNamesTheEngineCannotPressFallBackAndAreNoticed) {
+    WorkDir w;
+    spit(w.data() / "cfg.json", R"({"version": "2.10.0", "hotkey_map": "F13", "hotkey_jump": "F11", )"
+                                R"("hotkey_bag": " ", "HP_low_click_hotkey": "MOUSE5", "resurrect_click_hotkey": " ", )"
+                                R"("fixed_interval_click_hotkey_2": "="})");
+    Variables v(w.root, testutil::ids());
+    EXPECT_EQ(v.cfg_value("hotkey_map"), "M");
+    EXPECT_EQ(v.cfg_value("hotkey_jump"), "F11");
+    EXPECT_EQ(v.cfg_value("hotkey_bag"), "I");
+    EXPECT_EQ(v.cfg_value("HP_low_click_hotkey"), " ");
+    EXPECT_EQ(v.cfg_value("resurrect_click_hotkey"), " ");
+    EXPECT_EQ(v.cfg_value("fixed_interval_click_hotkey_2"), "=");
+    const std::string& msg = v.reset_cfg_data_msg;
+    for (const char* part : {"hotkey_map", "F13", "hotkey_bag", "HP_low_click_hotkey", "MOUSE5"})
+        EXPECT_NE(msg.find(part), std::string::npos) << part << " in " << msg;
+    EXPECT_EQ(msg.find("F11"), std::string::npos) << msg;
+    EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 2) << msg;
 }
 
 TEST(Settings, UnusableFileIsKeptAsideAndRebuilt) {

@@ -572,3 +572,44 @@ TEST(RunStartMapNavigation, NavigatorServicesReachTheController) {
     f.v().start_flag = false;
     EXPECT_THROW(c.check_breakloop(1.0), BreakLoopException);
 }
+
+// ------------------------------------------------------------- settings of the wrong kind
+
+// A settings file whose every entry holds a value of one wrong kind is loaded
+// and a run of the real loop is started on it: the start is accepted or
+// refused with its box, and nothing ends on a type error.
+TEST(RunStartSettings, EntriesOfTheWrongKindNeverEndARun) {
+    const nlohmann::ordered_json fillers[] = {true, 5, 2.5, "F13", nullptr, nlohmann::ordered_json::array()};
+    for (const auto& filler : fillers) {
+        SCOPED_TRACE(filler.dump());
+        engine_test::LogCapture log;
+        RunStartFixture f;
+        std::error_code ec;
+        fs::create_symlink(fs::path(DM_SOURCE_DIR) / "data" / "digit.pt", f.data_dir() / "digit.pt", ec);
+        const cv::Mat blank = f.h.blank_frame();
+        f.h.desktop().set_frame_source([blank](const platform::Rect&) { return blank.clone(); });
+        f.h.main_app().update([](MainAppSnapshot& s) { s.ai_infer_speed_text = "中 (Medium)"; });
+
+        nlohmann::ordered_json cfg = f.v().cfg_snapshot();
+        for (auto it = f.v().now_default_cfg.begin(); it != f.v().now_default_cfg.end(); ++it)
+            if (it.key() != "version" && !it.value().is_object()) cfg[it.key()] = filler;
+        std::ofstream(f.data_dir() / "cfg.json", std::ios::binary | std::ios::trunc) << cfg.dump();
+        f.v().init_cfg("data/cfg.json");
+
+        int sleeps = 0;
+        f.h.clock().set_on_sleep([&](double s) {
+            if (++sleeps == 60) f.v().start_flag = false;
+            if (sleeps > 60 && s == 0.3 && f.v().do_stop_task_run_model.load()) f.v().on_closing_flag = true;
+        });
+        f.v().start_flag = true;
+        EXPECT_NO_THROW(f.g().run_model());
+        EXPECT_FALSE(f.v().is_exception.load()) << log.text();
+        EXPECT_EQ(log.count("type_error"), 0) << log.text();
+        // With no entry of a fitting kind the settings are the defaults, which
+        // start a run: the passes ran too.
+        if (!filler.is_boolean() && !filler.is_number_integer()) {
+            EXPECT_EQ(log.count("init_start_run_model DONE"), 1) << log.text();
+            EXPECT_GT(f.h.detector().predict_count(), 0);
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -54,6 +55,26 @@ TEST(Closing, FadeEndShowsTheSettingsNotice) {
     w.hide();
 }
 
+// A stored key name the engine cannot press: the selector shows the
+// default, and the end of the fade-in says which entry held which name, once.
+TEST(Closing, FadeEndNamesAKeyThatCannotBePressed) {
+    ShellFixture f({{}, R"({"version": "2.10.0", "hotkey_map": "F13"})"});
+    UIFunctions& w = f.completed_window();
+    EXPECT_EQ(w.ui->comboBox_hotkey_map->currentText(), "M");
+    w.show_with_fade_in();
+    spin(900);
+    ASSERT_EQ(f.messages->boxes.size(), 1u);
+    EXPECT_EQ(f.messages->boxes[0].title, "Warning");
+    const std::string text = f.messages->boxes[0].text.toStdString();
+    EXPECT_NE(text.find("hotkey_map"), std::string::npos) << text;
+    EXPECT_NE(text.find("'F13'"), std::string::npos) << text;
+    // The close saves the default, so the next start has nothing to tell.
+    w.close();
+    std::ifstream saved(f.root / "data" / "cfg.json");
+    const std::string cfg((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(cfg.find("\"hotkey_map\": \"M\""), std::string::npos);
+}
+
 TEST(Closing, CloseButtonFadesOutSavesAndRaisesTheFlags) {
     ShellFixture f;
     UIFunctions& w = f.completed_window();
@@ -80,21 +101,46 @@ TEST(Closing, CloseButtonFadesOutSavesAndRaisesTheFlags) {
     EXPECT_NE(cfg.find("saved-on-close"), std::string::npos);
 }
 
-TEST(Closing, FailedSaveStillFinishesTheClose) {
-    ShellFixture f;
-    UIFunctions& w = f.completed_window();
-    w.show();
-    w.version_log_win->show();
-    // The settings file cannot be written: its folder is gone.
-    f.vars().CFG_JSON_FILE = "no_such_folder/cfg.json";
-    EXPECT_TRUE(w.close());  // the window system's close: no fade
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(w.version_log_win->isVisible());
-    EXPECT_TRUE(f.vars().on_closing_flag.load());
-    EXPECT_TRUE(f.vars().loading_close_flag.load());
-    EXPECT_EQ(f.count_in_log("press close"), 0);
-    EXPECT_EQ(f.count_in_log("trigger closeEvent 準備關閉app"), 1);
-    EXPECT_EQ(f.count_in_log("closeEvent: save settings FAILED"), 1) << f.log();
+// A save that fails at close is told to the user before the window goes
+// (what failed, the system's reason, which file); the close still completes.
+TEST(Closing, FailedSaveIsToldAndStillFinishesTheClose) {
+    struct Case {
+        const char* what;
+        const char* reason;
+        std::function<void(ShellFixture&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"folder gone", "No such file or directory",
+         [](ShellFixture& f) { f.vars().CFG_JSON_FILE = "no_such_folder/cfg.json"; }},
+        {"a folder in place of the file", "Is a directory",
+         [](ShellFixture& f) {
+             std::filesystem::remove(f.root / "data" / "cfg.json");
+             std::filesystem::create_directory(f.root / "data" / "cfg.json");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellFixture f;
+        UIFunctions& w = f.completed_window();
+        w.show();
+        w.version_log_win->show();
+        c.spoil(f);
+        const std::string file = f.vars().abs_path(f.vars().CFG_JSON_FILE).string();
+        EXPECT_TRUE(w.close());  // the window system's close: no fade
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(w.version_log_win->isVisible());
+        EXPECT_TRUE(f.vars().on_closing_flag.load());
+        EXPECT_TRUE(f.vars().loading_close_flag.load());
+        EXPECT_EQ(f.count_in_log("press close"), 0);
+        EXPECT_EQ(f.count_in_log("trigger closeEvent 準備關閉app"), 1);
+        EXPECT_EQ(f.count_in_log("closeEvent: save settings FAILED"), 1) << f.log();
+        ASSERT_EQ(f.messages->boxes.size(), 1u);
+        EXPECT_EQ(f.messages->boxes[0].title, "Warning");
+        const std::string text = f.messages->boxes[0].text.toStdString();
+        EXPECT_NE(text.find("The settings could not be saved"), std::string::npos) << text;
+        EXPECT_NE(text.find(file), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
 }
 
 TEST(Closing, InformationBoxRecordsHowItWasClosed) {

@@ -22,7 +22,7 @@ std::string stored_settings() {
     nlohmann::ordered_json d = static_tables::default_cfg();
     d["version"] = "2.10.0";
     d["now_language"] = "en-US";
-    d["hotkey_jump"] = "F13";  // a name the selector does not offer
+    d["hotkey_jump"] = "F11";  // a key the selector does not offer but the engine can press
     d["telegram_msg_name"] = "Mira";
     return settings_file::dump(d);
 }
@@ -43,7 +43,7 @@ TEST(MainWindow, SecondStepLoadsAndACloseSavesTheFileUnchanged) {
     shelltest::ShellFixture f(o);
     UIFunctions& w = f.completed_window();
     EXPECT_EQ(w.ui->label_log->text(), "Please open Duskmere game first, then press the start button");
-    EXPECT_EQ(w.ui->comboBox_hotkey_jump->currentText(), "F13");
+    EXPECT_EQ(w.ui->comboBox_hotkey_jump->currentText(), "F11");
     EXPECT_EQ(w.ui->lineEdit_telegram_name->text(), "Mira");
 
     w.save_ui_to_cfg();
@@ -97,8 +97,10 @@ TEST(MainWindow, FarmModeLoadedLastWinsAndSetsTheEscapeMethod) {
     EXPECT_EQ(f.vars().cfg_value("is_bf_farm"), false);
     EXPECT_EQ(w.ui->comboBox_escape_method->currentIndex(), 2);
     EXPECT_EQ(f.vars().cfg_value("escape_method"), 2);
-    // The resurrection handler is not run at loading: its controls stay enabled.
+    // The resurrection controls follow their switch after loading.
     EXPECT_FALSE(w.ui->checkBox_detect_dead->isChecked());
-    EXPECT_TRUE(w.ui->slider_resurrect_limit->isEnabled());
-    EXPECT_TRUE(w.ui->comboBox_resurrect_click_num->isEnabled());
+    for (QWidget* dep : std::initializer_list<QWidget*>{w.ui->label_resurrect_limit, w.ui->slider_resurrect_limit,
+                                                        w.ui->label_resurrect_click_num,
+                                                        w.ui->comboBox_resurrect_click_num})
+        EXPECT_FALSE(dep->isEnabled()) << dep->objectName().toStdString();
 }

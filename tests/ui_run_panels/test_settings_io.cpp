@@ -132,22 +132,36 @@ TEST(SettingsIo, ValuesThatDoNotFitFallBackToTheirDefaults) {
     EXPECT_EQ(saved["telegram_id"], "123456789");
 }
 
-TEST(SettingsIo, KeyNamesTheSelectorLacksAreKeptNotReplaced) {
+// A key the engine can press but the selector does not offer (F11, "=") is
+// kept; a name it cannot press (F13, MOUSE5, a blank action key) would end
+// every run at its first press and falls back to the row's default.
+TEST(SettingsIo, KeyNamesTheSelectorLacksAreKeptOnlyWhenTheEngineCanPressThem) {
     engine_test::EngineHarness h;
     Variables& v = h.vars();
     MainWindowFixture f(v);
-    v.cfg_set("hotkey_jump", "F13");
-    v.cfg_set("HP_low_click_hotkey", "MOUSE5");
+    v.cfg_set("hotkey_jump", "F11");
+    v.cfg_set("HP_low_click_hotkey", "=");
+    v.cfg_set("hotkey_map", "F13");
+    v.cfg_set("HP_low_click_hotkey_2", "MOUSE5");
+    v.cfg_set("hotkey_bag", " ");
     ui_panels::load_cfg_to_widgets(f.ctx());
-    EXPECT_EQ(f.ui().comboBox_hotkey_jump->currentText(), "F13");
-    EXPECT_EQ(f.ui().comboBox_HP_low_click_num->currentText(), "MOUSE5");
+    EXPECT_EQ(f.ui().comboBox_hotkey_jump->currentText(), "F11");
+    EXPECT_EQ(f.ui().comboBox_HP_low_click_num->currentText(), "=");
+    EXPECT_EQ(f.ui().comboBox_hotkey_map->currentText(), "M");
+    EXPECT_EQ(f.ui().comboBox_HP_low_click_num_2->currentText(), " ");
+    EXPECT_EQ(f.ui().comboBox_hotkey_bag->currentText(), "I");
+    EXPECT_EQ(v.cfg_value("hotkey_map"), "M");
     // The other selectors are not offered the name.
-    EXPECT_EQ(f.ui().comboBox_hotkey_attack->findText("F13"), -1);
+    EXPECT_EQ(f.ui().comboBox_hotkey_attack->findText("F11"), -1);
+    EXPECT_EQ(f.ui().comboBox_hotkey_map->findText("F13"), -1);
 
     ui_panels::save_widgets_to_cfg(f.ctx(), "2.10.0");
     const Json saved = Json::parse(file_bytes(v));
-    EXPECT_EQ(saved["hotkey_jump"], "F13");  // not "SPACE", which would clash with nothing visible
-    EXPECT_EQ(saved["HP_low_click_hotkey"], "MOUSE5");
+    EXPECT_EQ(saved["hotkey_jump"], "F11");  // not "SPACE", which could clash with another key
+    EXPECT_EQ(saved["HP_low_click_hotkey"], "=");
+    EXPECT_EQ(saved["hotkey_map"], "M");
+    EXPECT_EQ(saved["HP_low_click_hotkey_2"], " ");
+    EXPECT_EQ(saved["hotkey_bag"], "I");
 }
 
 TEST(SettingsIo, LoadingRunsTheNamedHandlersThenTheLanguage) {
@@ -161,7 +175,8 @@ TEST(SettingsIo, LoadingRunsTheNamedHandlersThenTheLanguage) {
     const std::vector<std::string> expected_head = {
         "checkBox_delay_start_clicked", "checkBox_telegram_id_clicked", "checkBox_search_zuve_clicked",
         "checkBox_bf_farm_clicked", "update_bf_farm_total_num_label", "checkBox_quellspire_farm_clicked",
-        "checkBox_EPIC_farm_clicked", "checkBox_auto_dismantle_clicked", "checkBox_detect_HP_clicked",
+        "checkBox_EPIC_farm_clicked", "checkBox_auto_dismantle_clicked", "checkBox_detect_dead_clicked",
+        "checkBox_detect_HP_clicked",
         "checkBox_HP_low_click_num_clicked", "checkBox_HP_low_click_num_2_clicked",
         "checkBox_fixed_interval_click_num_clicked", "slider_fixed_interval_click_num_valueChanged(65)",
         "checkBox_fixed_interval_click_num_2_clicked", "slider_fixed_interval_click_num_2_valueChanged(10)",
@@ -170,10 +185,8 @@ TEST(SettingsIo, LoadingRunsTheNamedHandlersThenTheLanguage) {
     ASSERT_GE(f.handler_calls.size(), expected_head.size());
     EXPECT_EQ(std::vector<std::string>(f.handler_calls.begin(), f.handler_calls.begin() + expected_head.size()),
               expected_head);
-    EXPECT_EQ(f.handler_calls.size(), 15u + 10u);
-    // The resurrection controls are left as they are.
+    EXPECT_EQ(f.handler_calls.size(), 16u + 10u);
     EXPECT_FALSE(f.ui().checkBox_detect_dead->isChecked());
-    EXPECT_TRUE(f.ui().slider_resurrect_limit->isEnabled());
     EXPECT_EQ(f.ui().label_log->text(), QString::fromUtf8("請先開啟遊戲後再按下 Start"));
 }
 

@@ -39,6 +39,7 @@ TEST(SettingsTable, HandlersRunAfterTheirRows) {
         "checkBox_quellspire_farm>checkBox_quellspire_farm_clicked",
         "comboBox_EPIC_area>checkBox_EPIC_farm_clicked",
         "checkBox_auto_dismantle>checkBox_auto_dismantle_clicked",
+        "checkBox_detect_dead>checkBox_detect_dead_clicked",
         "checkBox_detect_HP>checkBox_detect_HP_clicked",
         "checkBox_HP_low_click_num>checkBox_HP_low_click_num_clicked",
         "checkBox_HP_low_click_num_2>checkBox_HP_low_click_num_2_clicked",

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <stdexcept>
 
 #include "common/pyfmt.h"
@@ -141,6 +145,64 @@ void apply_migration(const std::string& row, ordered_json& cfg, const ordered_js
     }
 }
 
+
+// ---- kind and range of every settings entry
+
+// Keys holding the name of a key to press: the action hotkeys and the keys of
+// the resurrection and timed-press rules.
+bool holds_key_name(const std::string& key) {
+    const auto ends_with = [&](std::string_view tail) {
+        return key.size() >= tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return key.rfind("hotkey_", 0) == 0 || ends_with("_hotkey") || ends_with("_hotkey_2");
+}
+
+// The value `stored` as the kind of `dflt` wants it, or std::nullopt with
+// `why` set. A whole number may be written as a fraction without a
+// fractional part; a chat id or a name may be stored as a number.
+std::optional<ordered_json> fitted(const std::string& key, const ordered_json& stored, const ordered_json& dflt,
+                                   std::string& why) {
+    const auto found = [&] { return std::string(stored.is_number_float() ? "a fraction" : stored.type_name()); };
+    if (dflt.is_boolean()) {
+        if (stored.is_boolean()) return stored;
+        why = "expected true or false, found " + found();
+        return std::nullopt;
+    }
+    if (dflt.is_number_integer() || dflt.is_number_unsigned()) {
+        std::optional<long long> n;
+        if (stored.is_number_integer()) n = stored.get<long long>();
+        if (stored.is_number_unsigned() && stored.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
+            n = static_cast<long long>(stored.get<std::uint64_t>());
+        if (stored.is_number_float()) {
+            const double d = stored.get<double>();
+            if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9e15) n = static_cast<long long>(d);
+        }
+        if (!n) {
+            why = "expected a whole number, found " + found();
+            return std::nullopt;
+        }
+        if (*n < INT32_MIN || *n > INT32_MAX) {
+            why = "whole number out of range";
+            return std::nullopt;
+        }
+        // Entries with no widget to absorb another value: the server picks
+        // the point table, the grab mode the capture method.
+        if ((key == "server_type" || key == "bg_grab_mode") && *n != 0 && *n != 1) {
+            why = "must be 0 or 1, found " + std::to_string(*n);
+            return std::nullopt;
+        }
+        return ordered_json(*n);
+    }
+    if (dflt.is_string()) {
+        if (stored.is_string()) return stored;
+        if ((key == "telegram_id" || key == "telegram_msg_name") &&
+            (stored.is_number_integer() || stored.is_number_unsigned()))
+            return ordered_json(stored.dump());
+        why = "expected a text, found " + found();
+        return std::nullopt;
+    }
+    return stored;  // objects: repaired by their own steps below
+}
 }  // namespace
 
 void Variables::post_load_cfg() {
@@ -151,11 +213,13 @@ void Variables::post_load_cfg() {
     std::vector<std::string> loaded_keys;
     for (auto it = cfg.begin(); it != cfg.end(); ++it) loaded_keys.push_back(it.key());
     std::set<std::string> loaded_set(loaded_keys.begin(), loaded_keys.end());
+    std::unordered_map<std::string_view, const ordered_json*> defaults;
+    for (auto it = now_default_cfg.begin(); it != now_default_cfg.end(); ++it) defaults.emplace(it.key(), &it.value());
 
     ordered_json delete_dict = ordered_json::object();
     std::vector<std::string> deleted;
     for (const auto& k : loaded_keys)
-        if (!now_default_cfg.contains(k)) deleted.push_back(k);
+        if (!defaults.count(k)) deleted.push_back(k);
     logger.info("delete cfg : " + pyfmt::py_str_list(deleted));
     for (const auto& k : deleted) {
         delete_dict[k] = cfg[k];
@@ -166,9 +230,46 @@ void Variables::post_load_cfg() {
     for (auto it = now_default_cfg.begin(); it != now_default_cfg.end(); ++it)
         if (!loaded_set.count(it.key())) added.push_back(it.key());
     logger.info("add cfg : " + pyfmt::py_str_list(added));
-    for (const auto& k : added) cfg[k] = now_default_cfg[k];
+    for (const auto& k : added) cfg[k] = *defaults.at(k);
 
     item_combobox_list = static_tables::item_combobox_list();
+
+    // Every entry is read by its kind (a switch as true or false, a whole
+    // number, a text), on the GUI thread and in the engine's runs alike: a
+    // value of another kind or outside the few closed ranges is replaced by
+    // its default. A key name the engine cannot press is too, and the user is
+    // told which entry held which name.
+    static const std::unordered_set<std::string> pressable_names = [] {
+        std::unordered_set<std::string> names;
+        for (const auto& kv : static_tables::vk_codes()) names.insert(kv.first);
+        return names;
+    }();
+    const auto pressable = [&](const std::string& name) { return pressable_names.count(name) > 0; };
+    // After the merge cfg holds exactly the keys of the defaults.
+    repair_notice_.clear();
+    for (auto it = cfg.begin(); it != cfg.end(); ++it) {
+        const std::string& key = it.key();
+        const ordered_json& dflt = *defaults.at(key);
+        ordered_json& value = it.value();
+        std::string why;
+        if (std::optional<ordered_json> v = fitted(key, value, dflt, why)) {
+            value = std::move(*v);
+        } else {
+            logger.warning("settings entry '" + key + "' " + why + ", default " + dflt.dump() + " used");
+            value = dflt;
+            continue;
+        }
+        if (!holds_key_name(key) || !value.is_string()) continue;
+        const std::string name = value.get<std::string>();
+        if (pressable(name) || (name == " " && dflt == " ")) continue;
+        const std::string d = dflt.get<std::string>();
+        logger.warning("settings entry '" + key + "' holds the key name '" + name +
+                       "', which cannot be pressed; default '" + d + "' used");
+        if (!repair_notice_.empty()) repair_notice_ += "\n";
+        repair_notice_ += "設定 " + key + " 的按鍵 '" + name + "' 無法使用, 已改回預設值 '" + d + "' (The key '" + name +
+                          "' stored for " + key + " cannot be pressed; its default '" + d + "' is used instead)";
+        value = dflt;
+    }
 
     // Damaged content of the keys that the run reads is repaired from the
     // defaults, so one bad hand edit does not fail every start: unknown item
@@ -222,8 +323,11 @@ void Variables::run_migrations(const ordered_json& delete_dict) {
     std::optional<std::array<long long, 3>> v = parse_version(ver);
     if (!v)
         throw std::runtime_error("settings file '" + CFG_JSON_FILE + "' has no valid version (three whole numbers)");
-    // The notice that an unusable settings file was kept aside comes first.
-    reset_cfg_data_msg = kept_aside_notice_;
+    // The notice that an unusable settings file was kept aside comes first,
+    // then the key names replaced at this load.
+    std::string msg = kept_aside_notice_;
+    if (!repair_notice_.empty()) msg += (msg.empty() ? "" : "\n") + repair_notice_;
+    reset_cfg_data_msg = msg;
 
     std::vector<std::string> notices;
     for (const auto& m : kMigrations) {
@@ -237,7 +341,6 @@ void Variables::run_migrations(const ordered_json& delete_dict) {
     cfg["version"] = version_;
     cfg_replace(cfg);
     save_cfg();
-    std::string msg = kept_aside_notice_;
     for (size_t i = 0; i < notices.size(); ++i) {
         if (!msg.empty()) msg += "\n";
         msg += notices[i];

@@ -40,7 +40,9 @@ const std::vector<std::string>& valid_hotkey_list() {
     return list;
 }
 
-nlohmann::ordered_json default_cfg() {
+namespace {
+
+nlohmann::ordered_json make_default_cfg() {
     using nlohmann::ordered_json;
     ordered_json d = ordered_json::object();
     // File and language
@@ -134,6 +136,14 @@ nlohmann::ordered_json default_cfg() {
     d["hotkey_map"] = "M";
     d["hotkey_ride_mount"] = "Z";
     d["hotkey_sleep_mode"] = "L";
+    return d;
+}
+
+}  // namespace
+
+// Built once: every settings load starts from a copy.
+nlohmann::ordered_json default_cfg() {
+    static const nlohmann::ordered_json d = make_default_cfg();
     return d;
 }
 

@@ -27,6 +27,8 @@ const std::map<std::string, Handler>& settings_handlers() {
         {"checkBox_EPIC_farm_clicked", [](UIFunctions& w, std::optional<int>) { w.checkBox_EPIC_farm_clicked(); }},
         {"checkBox_auto_dismantle_clicked",
          [](UIFunctions& w, std::optional<int>) { w.checkBox_auto_dismantle_clicked(); }},
+        {"checkBox_detect_dead_clicked",
+         [](UIFunctions& w, std::optional<int>) { w.checkBox_detect_dead_clicked(); }},
         {"checkBox_detect_HP_clicked", [](UIFunctions& w, std::optional<int>) { w.checkBox_detect_HP_clicked(); }},
         {"checkBox_HP_low_click_num_clicked",
          [](UIFunctions& w, std::optional<int>) { w.checkBox_HP_low_click_num_clicked(); }},

@@ -292,7 +292,19 @@ void UIFunctions::closeEvent(QCloseEvent* a0) {
     step("close version log", [this] {
         if (version_log_win && version_log_win->isVisible()) version_log_win->close();
     });
-    step("save settings", [this] { save_ui_to_cfg(); });
+    step("save settings", [this] {
+        try {
+            save_ui_to_cfg();
+        } catch (const std::exception& e) {
+            // The settings of this session are lost unless the user learns of
+            // it: say why and where before the window goes.
+            logger.exception(std::string("closeEvent: save settings FAILED: ") + e.what());
+            const std::string file = vars().abs_path(vars().CFG_JSON_FILE).string();
+            trigger_QMessageBox("Warning",
+                                QString::fromStdString("設定無法儲存至 " + file + " (The settings could not be saved to " +
+                                                       file + ")\n" + e.what()));
+        }
+    });
     vars().loading_close_flag = true;
     QMainWindow::closeEvent(a0);
 }

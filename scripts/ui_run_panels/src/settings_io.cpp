@@ -51,13 +51,24 @@ void load_row(PanelContext& ctx, const SettingsRow& row) {
         case WidgetKind::ComboText: {
             QComboBox* box = widget<QComboBox>(root, row.widget);
             const QString text = qs(value.get<std::string>());
+            QString shown = text;
             if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
-                // Offered as it is: replacing it by the first entry could make two keys clash.
-                ctx.logger->warning("load cfg: " + row.key + " holds a key name the selector does not offer: " +
-                                    value.get<std::string>());
-                box->addItem(text);
+                if (ctx.vars->vk_code(value.get<std::string>())) {
+                    // A key the engine can press is offered as it is: replacing
+                    // it by the first entry could make two keys clash.
+                    ctx.logger->warning("load cfg: " + row.key + " holds a key name the selector does not offer: " +
+                                        value.get<std::string>());
+                    box->addItem(text);
+                } else {
+                    // One it cannot press would end every run at its first press.
+                    const Json dflt = default_of(*ctx.vars, row.key);
+                    ctx.logger->warning("load cfg: " + row.key + " holds the key name " + value.get<std::string>() +
+                                        ", which cannot be pressed; default " + dflt.dump() + " used");
+                    ctx.vars->cfg_set(row.key, dflt);
+                    shown = qs(dflt.get<std::string>());
+                }
             }
-            box->setCurrentText(text);
+            box->setCurrentText(shown);
             break;
         }
         case WidgetKind::LineEditNumber:

@@ -52,8 +52,8 @@ std::vector<SettingsRow> make_table() {
         {"checkBox_auto_dismantle", K::CheckBox, "is_dismantle", A::Handler, "checkBox_auto_dismantle_clicked"},
         {"comboBox_auto_dismantle", K::ComboIndex, "dismantle_IR"},
         {"slider_dismantle_time", K::Slider, "dismantle_time"},
-        // Its handler is not run at loading: the resurrection controls stay enabled.
-        {"checkBox_detect_dead", K::CheckBox, "is_detect_dead"},
+        // Its handler enables the resurrection controls exactly when the box is checked.
+        {"checkBox_detect_dead", K::CheckBox, "is_detect_dead", A::Handler, "checkBox_detect_dead_clicked"},
         {"slider_resurrect_limit", K::Slider, "slider_resurrect_limit"},
         {"slider_escape_return_delay", K::Slider, "slider_escape_return_delay"},
         {"comboBox_resurrect_click_num", K::ComboText, "resurrect_click_hotkey"},

@@ -64,7 +64,7 @@ public:
     // ---- settings (guarded; see cfg_* below)
     nlohmann::ordered_json now_default_cfg;        // set by post_load_cfg
     std::vector<std::string> item_combobox_list;   // set by post_load_cfg
-    std::string reset_cfg_data_msg;                // migration notice (or the kept-aside notice), or empty
+    std::string reset_cfg_data_msg;                // kept-aside, replaced-key-name and migration notices, or empty
 
     // ---- fixed tables
     std::vector<std::pair<std::string, int>> VK_CODES;   // insertion-ordered
@@ -170,6 +170,7 @@ private:
     void run_migrations(const nlohmann::ordered_json& delete_dict);
 
     std::string kept_aside_notice_;  // set by load_cfg when an unusable file was kept aside
+    std::string repair_notice_;      // set by post_load_cfg when a stored key name was replaced
     mutable std::mutex cfg_mu_;
     nlohmann::ordered_json cfg_ = nlohmann::ordered_json::object();
     std::string version_;

@@ -16,8 +16,9 @@ namespace ui_panels {
 // the stored language. A stored value that does not fit its widget (another
 // type, a server type other than 0 or 1) is replaced by its default in the
 // widget and in the settings, and logged. A stored key name that a selector
-// does not offer is added to that selector, so it is shown and saved back
-// unchanged instead of being replaced by the first entry.
+// does not offer but the engine can press is added to that selector, so it is
+// shown and saved back unchanged instead of being replaced by the first
+// entry; a name the engine cannot press is replaced by the default.
 void load_cfg_to_widgets(PanelContext& ctx);
 
 // Copies every widget of the table into the settings, stamps `version` and
