@@ -1,7 +1,6 @@
 // The framed dialogs' frame, the version log window, the question dialog and
 // the named byte stream.
 #include <QCoreApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -41,24 +40,6 @@ TEST(SpeedTestWindow, ShowsTheTestTextAndEndsTheTestOnClose) {
     d->open_close_anim->close_animation->setCurrentTime(300);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(d.isNull());
-}
-
-// The longest results the engine writes, in both languages, show whole: no
-// line is cut at the label's right edge and no line below its bottom.
-TEST(SpeedTestWindow, WholeResultFits) {
-    Variables& v = my_var();
-    for (const char* result : {"平均秒數: 12.345s,  平均 FPS: 0.081\n\n建議: 短或中 延遲",
-                               "average time: 12.345s,  average FPS: 0.081\n\nRecommend: Short or Medium latency"}) {
-        v.ai_speed_test_label_str.set(result);
-        AI_MODEL_SPEED_TEST d(nullptr);
-        const QLabel* l = d.text_label;
-        const QRect room = l->contentsRect();
-        const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
-        const QRect need = l->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000), flags, l->text());
-        EXPECT_LE(need.width(), room.width()) << result;
-        EXPECT_LE(need.height(), room.height()) << result;
-        d.on_close();
-    }
 }
 
 TEST(VersionLog, WindowAndDefaults) {

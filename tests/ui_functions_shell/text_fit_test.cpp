@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "shell_fixture.h"
+#include "sub_widget/ai_model_speed_test.h"
 #include "ui_functions/elide_text.h"
 #include "ui_functions/ui_main_window.h"
 
@@ -213,4 +214,25 @@ TEST(TextFit, EveryFamilyTheWindowAsksForHasItsStandIn) {
         EXPECT_EQ(QFontInfo(QFont(family)).family(), stand_ins[family].front());
     }
     EXPECT_TRUE(QFontInfo(QFont("Comic Mono")).fixedPitch());
+}
+
+// The longest results the engine writes, in both languages, show whole: no
+// line is cut at the label's right edge and no line below its bottom.
+TEST(TextFit, SpeedTestResultShowsWhole) {
+    Options o;
+    o.process_state = true;  // the dialog reads the process-wide state
+    ShellFixture f(o);
+    Variables& v = f.vars();
+    for (const char* result : {"平均秒數: 12.345s,  平均 FPS: 0.081\n\n建議: 短或中 延遲",
+                               "average time: 12.345s,  average FPS: 0.081\n\nRecommend: Short or Medium latency"}) {
+        v.ai_speed_test_label_str.set(result);
+        AI_MODEL_SPEED_TEST d(nullptr);
+        const QLabel* l = d.text_label;
+        const QRect room = l->contentsRect();
+        const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect need = l->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000), flags, l->text());
+        EXPECT_LE(need.width(), room.width()) << result;
+        EXPECT_LE(need.height(), room.height()) << result;
+        d.on_close();
+    }
 }
