@@ -171,6 +171,7 @@ TEST(TextFit, CutTextIsWhatIsDrawn) {
     QCheckBox plain_box(&host);
     for (QWidget* x : {static_cast<QWidget*>(&value), static_cast<QWidget*>(&plain_value)}) x->setFixedSize(90, 30);
     for (QWidget* x : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&plain_box)}) x->setFixedSize(140, 30);
+    value.setToolTip("all cores");
     elide_text::elide_when_cut(&value, Qt::ElideLeft);
     elide_text::elide_when_cut(&box);
     host.show();
@@ -188,9 +189,12 @@ TEST(TextFit, CutTextIsWhatIsDrawn) {
     EXPECT_EQ(box.toolTip(), box.text());
     // Room enough: drawn whole, and the tool tip is the widget's own again.
     box.setFixedWidth(400);
+    value.setFixedWidth(300);
     box.grab();
+    value.grab();
     EXPECT_EQ(elide_text::shown_text(&box), box.text());
     EXPECT_EQ(box.toolTip(), "");
+    EXPECT_EQ(value.toolTip(), "all cores");
 }
 
 // The window's widgets are built in the window's family and size, and every

@@ -94,6 +94,10 @@ private:
     // draws itself as usual).
     bool note(QWidget* w, const QString& whole, const QString& shown) {
         const bool cut = shown != whole;
+        // A tool tip given since the last one of ours is the widget's own.
+        if (!showing_whole_ || w->toolTip() != whole_tip_) own_tip_ = w->toolTip();
+        showing_whole_ = cut;
+        whole_tip_ = whole;
         const QString tip = cut ? whole : own_tip_;
         if (w->toolTip() != tip) w->setToolTip(tip);
         return cut;
@@ -128,6 +132,8 @@ private:
     }
 
     QString own_tip_;
+    bool showing_whole_ = false;  // the tool tip is ours: the whole text
+    QString whole_tip_;
 };
 
 // (A class without its own meta-object: qobject_cast would take any child.)
