@@ -20,7 +20,7 @@ TEST(SpeedTestWindow, ShowsTheTestTextAndEndsTheTestOnClose) {
     EXPECT_EQ(d->windowFlags() & ~Qt::Window, Qt::FramelessWindowHint);
     EXPECT_TRUE(d->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_EQ(d->text_label->text(), "AI SPEED TEST: 0 / 10");
-    EXPECT_EQ(d->text_label->geometry(), QRect(20, 20, 500, 60));
+    EXPECT_EQ(d->text_label->geometry(), QRect(20, 20, 500, 160));
     EXPECT_NEAR(d->text_label->font().letterSpacing(), 2.4, 0.02);
     EXPECT_EQ(d->text_label->font().letterSpacingType(), QFont::AbsoluteSpacing);
     EXPECT_EQ(d->open_close_anim->open_animation->duration(), 300);

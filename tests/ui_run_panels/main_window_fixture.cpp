@@ -34,6 +34,7 @@ std::vector<std::string> numbered(const std::string& stem, int n) {
 MainWindowFixture::MainWindowFixture(Variables& vars) {
     app();
     window_ = std::make_unique<QMainWindow>();
+    ui_main::use_window_font();  // as the main window does before its widgets are made
     ui_.setupUi(window_.get());
     QWidget* root = window_.get();
 

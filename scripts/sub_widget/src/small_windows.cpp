@@ -11,9 +11,12 @@
 
 AI_MODEL_SPEED_TEST::AI_MODEL_SPEED_TEST(QWidget* parent)
     : Framed_Dialog(parent, "AI_MODEL_SPEED_TEST", 600, 200, "AI MODEL SPEED TEST", sub_widget::kPanelStyle) {
-    // The engine's texts carry their own line breaks: no word wrap.
-    make_text_label(QString::fromStdString(my_var().ai_speed_test_label_str.get()), QRect(20, 20, 500, 60),
+    // The result takes three lines (figures, a blank line, the advice): the
+    // label reaches down to the dialog's bottom margin and wraps a line
+    // longer than its width instead of cutting it.
+    make_text_label(QString::fromStdString(my_var().ai_speed_test_label_str.get()), QRect(20, 20, 500, 160),
                     sub_widget::dialog_font(12, false), Qt::AlignLeft | Qt::AlignTop);
+    text_label->setWordWrap(true);
     add_exit_button();
     start_fade_in(300);
     timer = new QTimer(this);

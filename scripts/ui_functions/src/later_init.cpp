@@ -18,6 +18,7 @@
 #include "common/pyfmt.h"
 #include "game_variables/variables.h"
 #include "image_files/image_files.h"
+#include "ui_functions/elide_text.h"
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
 #include "ui_loading/frame_files.h"
@@ -94,6 +95,11 @@ void UIFunctions::later_init() {
     setup_feature_supply_groups();
     setup_item_groups();
     setup_macro_group();
+
+    // A text its widget's fixed width cannot hold whole is drawn cut with
+    // "…" and shown whole in its tool tip; the CPU reading keeps its figure.
+    elide_text::elide_cut_texts(this);
+    elide_text::elide_when_cut(ui->label_cpu_usage, Qt::ElideLeft);
 
     // 15. Busy-animation frames.
     load_busy_frames();

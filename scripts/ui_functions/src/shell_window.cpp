@@ -47,6 +47,9 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
     run_feedback_dialog_ = deps.run_feedback_dialog;
     run_send_app_log_dialog_ = deps.run_send_app_log_dialog;
 
+    // The window's own font family and size for every widget that names
+    // none, before the widgets are made.
+    ui_main::use_window_font();
     ui->setupUi(this);
     GLOBAL_STATE = false;
     setWindowOpacity(0.0);  // invisible until the opening fade

@@ -4,7 +4,8 @@
 // opening fade, then grabbed. tools/screenshot-main-window runs it under a
 // private Xvfb.
 //
-//   dm_main_window_shot OUT.png [page]     page: an object name, default home
+//   dm_main_window_shot OUT.png [page] [en] page: an object name, default home;
+//       en: the English texts (the language switch of page setting)
 //   dm_main_window_shot --widgets NAME...  prints "<object name> x y w h" of
 //       each widget named (pixels from the window's top-left corner), then
 //       "window w h": where a test driving the real program clicks
@@ -49,7 +50,7 @@ int print_geometry(const QWidget& window, int n, char** names) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT.png [page] | --widgets NAME...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.png [page] [en] | --widgets NAME...\n", argv[0]);
         return 2;
     }
     // Not "--geometry": Qt's X11 platform takes that option (and its value) for itself.
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
         deps.vars = &vars;
         UIFunctions window(std::move(deps));
         window.later_init();
+        if (!geometry && argc > 3 && std::string(argv[3]) == "en") window.trans_to_en_US();
         if (QPushButton* b = window.findChild<QPushButton*>("btn_" + page)) b->click();
         window.show_with_fade_in();
         QTimer::singleShot(900, [&] {

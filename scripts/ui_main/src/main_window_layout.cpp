@@ -11,7 +11,14 @@ namespace ui_main {
 const QList<FontStandIn>& font_stand_ins()
 {
     static const QString cjk = QStringLiteral("Noto Sans CJK TC");
+    static const QString cjk_mono = QStringLiteral("Noto Sans Mono CJK TC");
     static const QList<FontStandIn> table = {
+        // The families of data/Font/, for a data folder without those files:
+        // a gothic of the same design family, a monospace, and a sans with
+        // Helvetica's widths (those of Arial too).
+        {"GenYoGothic TW R", {cjk}},
+        {"Comic Mono", {QStringLiteral("Liberation Mono"), cjk_mono}},
+        {"Helvetica", {QStringLiteral("Liberation Sans"), cjk}},
         {"Rockwell", {QStringLiteral("Roboto Slab"), QStringLiteral("DejaVu Serif"), cjk}},
         {"Segoe UI", {QStringLiteral("DejaVu Sans"), cjk}},
         {"Segoe UI Semibold", {QStringLiteral("DejaVu Sans"), cjk}},
