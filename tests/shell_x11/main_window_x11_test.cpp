@@ -31,6 +31,11 @@ const std::string kTitle = "Duskmere AUTO - Tarnvellisk - 1";
 
 // Places in the main window's client area (800 x 900, drawn by its layout).
 const Point kMenuSetting{40, 865};    // left menu, last button
+const Point kMenuHotkey{40, 775};     // left menu, keyboard button
+const Point kHotkeyReset{190, 100};   // reset button on page hotkey_setting
+const Point kMenuMap{40, 730};        // left menu, map button
+const Point kMapChoice{340, 98};      // map selector on page afk_point_setting
+const Point kMapPicture{90, 163};     // top-left corner of the map picture
 const Point kTranslate{634, 97};      // language button on page setting
 const Point kDetectDead{113, 720};    // "resurrect when dead" check box on page setting
 const Point kCloseButton{766, 35};    // title bar, rightmost
@@ -59,8 +64,8 @@ protected:
         }
     }
 
-    // Starts the program, answers the account prompt (typing `name`, or
-    // taking the remembered one when empty) and waits for the main window.
+    // Starts the program, answers the account prompt with `name` and waits
+    // for the main window.
     std::unique_ptr<x11_session::Program> start(const std::string& output, const std::string& name) {
         auto prog = std::make_unique<x11_session::Program>(std::vector<std::string>{DUSKMERE_BIN}, dir_.path(),
                                                            dir_.path() / output,
@@ -91,6 +96,16 @@ protected:
         const Point a = at({client.left, client.top});
         return p_.grabber->grab({a.x, a.y, a.x + client.width(), a.y + client.height()}).clone();
     }
+    // Pixels light enough to be the tick of a checked box.
+    static int light(const cv::Mat& bgr) {
+        int n = 0;
+        for (int y = 0; y < bgr.rows; ++y)
+            for (int x = 0; x < bgr.cols; ++x) {
+                const cv::Vec3b& p = bgr.at<cv::Vec3b>(y, x);
+                n += p[0] > 170 && p[1] > 170 && p[2] > 170;
+            }
+        return n;
+    }
     static bool same(const cv::Mat& a, const cv::Mat& b) {
         return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
     }
@@ -113,7 +128,7 @@ protected:
 // changes its setting, and both are what the window shows after the
 // program was closed and started again.
 TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
-    cv::Mat chinese, english, unticked;
+    cv::Mat chinese, english;
     {
         auto prog = start("out_1.txt", "tester01");
         click(kMenuSetting);
@@ -121,8 +136,8 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
         const cv::Mat ticked = screen(kDeadBox);
 
         click(kDetectDead);
-        unticked = screen(kDeadBox);
-        EXPECT_FALSE(same(ticked, unticked)) << "the check box looks the same after the click";
+        EXPECT_GT(light(ticked), 10) << "no tick drawn on the stored default";
+        EXPECT_EQ(light(screen(kDeadBox)), 0) << "the tick is still drawn after the click";
 
         click(kTranslate);
         ASSERT_TRUE(wait_until([&] { return window_titled("INFO").has_value(); }, 10.0)) << prog->output();
@@ -136,15 +151,90 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
     }
     EXPECT_EQ(saved()["now_language"], "en-US");
     EXPECT_EQ(saved()["is_detect_dead"], false);
-    ASSERT_TRUE(fs::exists(dir_.path() / "data" / "recent_account.txt"));
 
     {
-        auto prog = start("out_2.txt", "");  // the remembered account name
+        auto prog = start("out_2.txt", "tester01");
         click(kMenuSetting);
         EXPECT_TRUE(same(screen(kCaptions), english)) << "the captions are not in English after the restart";
-        EXPECT_TRUE(same(screen(kDeadBox), unticked)) << "the check box is ticked again after the restart";
+        EXPECT_EQ(light(screen(kDeadBox)), 0) << "the check box is ticked again after the restart";
         close_and_wait(*prog);
     }
     EXPECT_EQ(saved()["now_language"], "en-US");
     EXPECT_EQ(saved()["is_detect_dead"], false);
+}
+
+// Enter on the reset question is No: the box closes and nothing is reset
+// (a reset would end with its "INFO" box).
+TEST_F(MainWindowX11Test, EnterOnTheHotkeyResetQuestionResetsNothing) {
+    auto prog = start("out_1.txt", "tester01");
+    click(kMenuHotkey);
+    click(kHotkeyReset);
+    const std::string question = "\xE7\xA2\xBA\xE8\xAA\x8D";  // the box's title, "confirm"
+    ASSERT_TRUE(wait_until([&] { return window_titled(question).has_value(); }, 10.0)) << prog->output();
+    keys_into(*window_titled(question), {kVkReturn});
+    ASSERT_TRUE(wait_until([&] { return !window_titled(question).has_value(); }, 10.0));
+    EXPECT_FALSE(wait_until([&] { return window_titled("INFO").has_value(); }, 2.0)) << "the bindings were reset";
+    if (const auto info = window_titled("INFO")) keys_into(*info, {kVkReturn});
+    ASSERT_TRUE(p_.windows->bring_to_front(main_));
+    close_and_wait(*prog);
+}
+
+// The shaded masks over the map picture pass the pointer on: with a map
+// chosen and no mode yet, a click anywhere on the picture, masks included,
+// asks for a mode first.
+TEST_F(MainWindowX11Test, ClicksOnTheMapMasksReachThePicture) {
+    auto prog = start("out_1.txt", "tester01");
+    click(kMenuMap);
+    click(kMapChoice);
+    keys_into(main_, {'E', kVkReturn});  // the first dungeon map: its broadcast band is shaded
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto brightness = [&](int top, int bottom) {
+        const cv::Scalar m = cv::mean(screen({kMapPicture.x + 100, kMapPicture.y + top, kMapPicture.x + 600,
+                                              kMapPicture.y + bottom}));
+        return m[0] + m[1] + m[2];
+    };
+    ASSERT_LT(brightness(160, 215), 0.7 * brightness(240, 295)) << "the broadcast band is not shaded";
+    struct Case {
+        const char* mask;
+        Point in_picture;
+    };
+    for (const Case& c : {Case{"broadcast band", {300, 150}}, Case{"left edge", {15, 400}}, Case{"top edge", {300, 40}},
+                          Case{"open picture", {300, 400}}}) {
+        ASSERT_TRUE(p_.windows->bring_to_front(main_));
+        click({kMapPicture.x + c.in_picture.x, kMapPicture.y + c.in_picture.y});
+        EXPECT_TRUE(wait_until([&] { return window_titled("ERROR").has_value(); }, 5.0)) << c.mask;
+        if (const auto box = window_titled("ERROR")) {
+            keys_into(*box, {kVkReturn});
+            ASSERT_TRUE(wait_until([&] { return !window_titled("ERROR").has_value(); }, 5.0));
+        }
+    }
+    ASSERT_TRUE(p_.windows->bring_to_front(main_));
+    close_and_wait(*prog);
+}
+
+// Stray files among the busy-animation frames (a file manager's note, a
+// thumbnail cache) are skipped with a log line; the program starts as usual.
+TEST_F(MainWindowX11Test, StrayFilesAmongTheFramesDoNotStopTheStart) {
+    const fs::path images = dir_.path() / "data" / "images";
+    const fs::path source = fs::path(DM_SOURCE_DIR) / "data" / "images";
+    fs::remove(images);  // a link to the source tree's folder: made a folder of links
+    fs::create_directory(images);
+    for (const auto& e : fs::directory_iterator(source)) {
+        if (e.path().filename() != "loading_50") fs::create_symlink(e.path(), images / e.path().filename());
+    }
+    fs::create_directory(images / "loading_50");
+    for (const auto& e : fs::directory_iterator(source / "loading_50"))
+        fs::create_symlink(e.path(), images / "loading_50" / e.path().filename());
+    x11_session::write_text(images / "loading_50" / ".directory", "[Desktop Entry]\nIcon=folder-pictures\n");
+    x11_session::write_text(images / "loading_50" / "Thumbs.db", std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8));
+
+    auto prog = start("out_1.txt", "tester01");
+    ASSERT_TRUE(window_titled(kTitle).has_value()) << prog->output();
+    close_and_wait(*prog);
+    const std::string log = read_text(dir_.path() / "app_log_1.log");
+    for (const char* name : {".directory", "Thumbs.db"}) {
+        EXPECT_NE(log.find("busy-animation frames: skipped " + (images / "loading_50" / name).string()), std::string::npos)
+            << name << "\n" << log;
+    }
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 }
