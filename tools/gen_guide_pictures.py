@@ -4,7 +4,7 @@
     tools/gen_guide_pictures.py [repo_root]
 
 Needs python3-pil. Output, relative to the repository root:
-  data/images/<name>.png   one 600 x 300 picture per set-up screenshot that
+  data/images/<name>.png   one 480 x 240 picture per set-up screenshot that
                            the guide shows (bookmarks of each battlefield map
                            and of the Sanctuary map, in the Chinese and the
                            English game client; the radar settings; the
@@ -19,7 +19,7 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
-W, H = 600, 300
+W, H = 480, 240
 FONT_FILES = [
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -32,13 +32,13 @@ PICTURES = [
     ("BF3_map_bookmark_setting_ch", "BF3 map bookmarks (Chinese client)"),
     ("BF4_map_bookmark_setting_ch", "BF4 map bookmarks (Chinese client)"),
     ("BF5_map_bookmark_setting_ch", "BF5 map bookmarks (Chinese client)"),
-    ("EPIC_HS_90_map_bookmark_setting_ch", "Sanctuary Lv90 map bookmarks (Chinese client)"),
+    ("EPIC_HS_90_map_bookmark_setting_ch", "Sanctuary Lv90 bookmarks (Chinese client)"),
     ("map_bookmark_setting_en", "BF1 map bookmarks (English client)"),
     ("BF2_map_bookmark_setting_en", "BF2 map bookmarks (English client)"),
     ("BF3_map_bookmark_setting_en", "BF3 map bookmarks (English client)"),
     ("BF4_map_bookmark_setting_en", "BF4 map bookmarks (English client)"),
     ("BF5_map_bookmark_setting_en", "BF5 map bookmarks (English client)"),
-    ("EPIC_HS_90_map_bookmark_setting_en", "Sanctuary Lv90 map bookmarks (English client)"),
+    ("EPIC_HS_90_map_bookmark_setting_en", "Sanctuary Lv90 bookmarks (English client)"),
     ("radar_setting_ch", "Radar settings (Chinese client)"),
     ("radar_setting_en", "Radar settings (English client)"),
     ("hp_setting", "Health bar framed by the detection area"),
@@ -61,9 +61,9 @@ def picture(name, caption, path):
     img = Image.new("RGB", (W, H), (40, 44, 52))
     d = ImageDraw.Draw(img)
     d.rectangle((6, 6, W - 7, H - 7), outline=(95, 98, 107), width=2)
-    centred(d, 70, "Sample picture", font(22), (160, 164, 172))
-    centred(d, 120, caption, font(24), (230, 230, 230))
-    centred(d, 200, "data/images/%s.png" % name, font(16), (189, 147, 249))
+    centred(d, 55, "Sample picture", font(18), (160, 164, 172))
+    centred(d, 100, caption, font(16), (230, 230, 230))
+    centred(d, 165, "data/images/%s.png" % name, font(13), (189, 147, 249))
     img.quantize(colors=16).save(path, optimize=True)
 
 

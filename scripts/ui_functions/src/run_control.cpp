@@ -95,8 +95,7 @@ ui_panels::RunPanels& UIFunctions::run_panels() {
         const std::string app_name = id ? id->APP_NAME : std::string("Duskmere");
         url = [this, app_name] {
             // The update client's address fields; before it is handed over,
-            // the installation's manifest address.
-            // An empty address: none is installed.
+            // the installation's manifest address. Empty: none is installed.
             if (const auto u = updater_client()) {
                 if (u->root_url.empty()) return std::string();
                 return ui_tables::version_manifest_url(u->root_url, app_name, u->version_ctrl_dir_name,

@@ -297,7 +297,10 @@ void RunPanels::open_version_log() {
     const VersionDocument doc =
         d_.fetch_version ? d_.fetch_version() : VersionDocument{false, {}, "no manifest source", true};
     if (!doc.ok) {
-        ctx_.logger->error("version log: " + doc.error);
+        if (doc.no_address)
+            ctx_.logger->info("version log: " + doc.error);
+        else
+            ctx_.logger->error("version log: " + doc.error);
         const std::string lang = ctx_.zh() ? "zh-TW" : "en-US";
         const ui_tables::UserMessage m = doc.no_address ? ui_tables::version_log_no_address_message(lang)
                                                         : ui_tables::version_log_failed_message(lang);
