@@ -13,9 +13,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -39,12 +41,17 @@ public:
         shown.emplace_back(title.toStdString(), text.toStdString());
         return QMessageBox::Ok;
     }
-    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text) override {
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButton default_button) override {
         shown.emplace_back(title.toStdString(), text.toStdString());
-        return answer;
+        question_defaults.push_back(default_button);
+        return answer == QMessageBox::NoButton ? default_button : answer;
     }
     std::vector<std::pair<std::string, std::string>> shown;
-    QMessageBox::StandardButton answer = QMessageBox::No;
+    std::vector<QMessageBox::StandardButton> question_defaults;
+    // The button the user clicks in a question; NoButton: the user presses
+    // Enter, which answers with the box's default button.
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
 };
 
 identity::Tamsell ids() {
@@ -183,6 +190,60 @@ TEST_F(Window, MouseAddDragAndDeleteOnTheMap) {
     EXPECT_TRUE(box_texts().empty());
 }
 
+// The shaded masks lie over the picture; clicks on them reach the editor.
+// The mouse goes through the shown window, as a user's does, so whatever
+// widget lies on top at a point is the one that gets it.
+TEST_F(Window, ClicksOnTheShadedMasksReachTheMap) {
+    win->show();
+    ui->stackedWidget->setCurrentWidget(ui->afk_point_setting);
+    QWindow* window = win->windowHandle();
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    // Presses of earlier tests sent straight to the picture leave buttons
+    // down in the test library's record of the mouse: lift them first, away
+    // from the map.
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) QTest::mouseRelease(window, b, {}, QPoint(5, 5));
+    // The page scrolls: bring the point into view first, as a user would.
+    QScrollArea* page = ui->scrollArea_afk_point_setting;
+    auto at = [&](QPoint p) {
+        const QPoint in_page = ui->label_bf_map_img->mapTo(page->widget(), p);
+        page->ensureVisible(in_page.x(), in_page.y(), 20, 20);
+        return ui->label_bf_map_img->mapTo(win.get(), p);
+    };
+    open_map("EPIC_HS_90_0", 1);
+    ui->comboBox_bf_map_level->setCurrentText("EPIC_HS_90 - Lv90");
+    ASSERT_FALSE(ui->label_bf_map_mask_broadcast->isHidden());
+    const std::string band = "此區域會被廣播訊息遮擋 (This area will be blocked by broadcast messages)";
+    struct Case {
+        QPoint p;
+        std::string message;
+    };
+    for (const Case& c : {Case{{640, 150}, band}, Case{{640, 224}, band}, Case{{15, 400}, kOutOfRange},
+                          Case{{640, 40}, kOutOfRange}, Case{{1250, 400}, kOutOfRange}}) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(c.p));
+        EXPECT_EQ(box_texts(), std::vector<std::string>{c.message}) << c.p.x() << "," << c.p.y();
+    }
+    EXPECT_EQ(cfg("bf_map_points"), ordered_json::object());
+
+    // A point at the edge of the allowed area is picked under the masks.
+    QTest::mouseClick(window, Qt::LeftButton, {}, at({1225, 230}));
+    ASSERT_EQ(cfg("bf_map_points"), (ordered_json{{"EPIC_HS_90 - Lv90", {pt("EPIC_HS_90_0", 1225, 230)}}}));
+    ui->comboBox_bf_map_mode->setCurrentIndex(2);  // Modify: pressed on the right mask, 8 px off
+    QTest::mousePress(window, Qt::LeftButton, {}, at({1233, 230}));
+    QTest::mouseMove(window, at({1000, 400}));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at({1000, 400}));
+    EXPECT_EQ(cfg("bf_map_points")["EPIC_HS_90 - Lv90"][0], pt("EPIC_HS_90_0", 1000, 400));
+    QTest::mousePress(window, Qt::LeftButton, {}, at({1000, 400}));
+    QTest::mouseMove(window, at({1000, 220}));  // a drag into the band ends there
+    EXPECT_EQ(box_texts(), std::vector<std::string>{band});
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at({1000, 220}));
+    EXPECT_EQ(cfg("bf_map_points")["EPIC_HS_90 - Lv90"][0], pt("EPIC_HS_90_0", 1000, 400));
+    ui->comboBox_bf_map_mode->setCurrentIndex(3);  // Delete, pressed on the band's mask
+    vars->cfg_set("bf_map_points", ordered_json{{"EPIC_HS_90 - Lv90", {pt("EPIC_HS_90_0", 640, 235)}}});
+    QTest::mouseClick(window, Qt::LeftButton, {}, at({640, 224}));
+    EXPECT_EQ(cfg("bf_map_points"), (ordered_json{{"EPIC_HS_90 - Lv90", ordered_json::array()}}));
+    EXPECT_TRUE(box_texts().empty());
+}
+
 TEST_F(Window, PressWithoutModeOrMap) {
     open_map("-", 1);
     press({300, 300});
@@ -270,16 +331,46 @@ TEST_F(Window, HotkeyClashIsRefusedAndResetAsks) {
     EXPECT_TRUE(box_texts().empty());
     EXPECT_EQ(cfg("hotkey_move_forward"), "K");
 
-    boxes->answer = QMessageBox::No;
-    win->btn_hotkey_reset_clicked();
-    EXPECT_EQ(box_texts(), std::vector<std::string>{"確定要重置熱鍵為遊戲內預設值嗎？"});
-    EXPECT_EQ(cfg("hotkey_move_forward"), "K");
+    // Enter (the box's default) and a click on No both keep every binding.
+    for (QMessageBox::StandardButton answer : {QMessageBox::NoButton, QMessageBox::No}) {
+        boxes->answer = answer;
+        win->btn_hotkey_reset_clicked();
+        EXPECT_EQ(box_texts(), std::vector<std::string>{"確定要重置熱鍵為遊戲內預設值嗎？"});
+        EXPECT_EQ(cfg("hotkey_move_forward"), "K");
+        EXPECT_EQ(ui->comboBox_hotkey_move_forward->currentText(), "K");
+    }
+    EXPECT_EQ(boxes->question_defaults, std::vector<QMessageBox::StandardButton>(2, QMessageBox::No));
     boxes->answer = QMessageBox::Yes;
     win->btn_hotkey_reset_clicked();
     EXPECT_EQ(cfg("hotkey_move_forward"), "W");
     EXPECT_EQ(ui->comboBox_hotkey_move_forward->currentText(), "W");
     EXPECT_EQ(cfg("HP_low_click_hotkey"), "K");
     EXPECT_EQ(box_texts().back(), "熱鍵已重置為遊戲內預設值 (Hotkeys have been reset to in-game default values)");
+}
+
+// The toolkit's question box, answered with real keys: Enter presses the
+// default button given, Escape answers No.
+TEST(QuestionBox, EnterPressesTheDefaultButtonAndEscapeAnswersNo) {
+    struct Case {
+        QMessageBox::StandardButton default_button;
+        Qt::Key key;
+        QMessageBox::StandardButton expected;
+    };
+    for (const Case& c : {Case{QMessageBox::No, Qt::Key_Return, QMessageBox::No},
+                          Case{QMessageBox::Yes, Qt::Key_Return, QMessageBox::Yes},
+                          Case{QMessageBox::No, Qt::Key_Enter, QMessageBox::No},
+                          Case{QMessageBox::Yes, Qt::Key_Escape, QMessageBox::No}}) {
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                press.stop();
+                QTest::keyClick(box, c.key);
+            }
+        });
+        press.start(10);
+        QtMessageService boxes;
+        EXPECT_EQ(boxes.question(nullptr, "Q", "?", c.default_button), c.expected) << c.key;
+    }
 }
 
 // ------------------------------------------------------------ quick slots

@@ -7,16 +7,26 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QUrl>
 #include <QTimer>
 #include <QWheelEvent>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
 #include "game_ctrl/main_app_view.h"
+#include "image_files/image_files.h"
 #include "shell_fixture.h"
 #include "sub_widget/version_log.h"
+#include "ui_functions/guide_document.h"
 #include "ui_functions/ui_main_window.h"
 
 using namespace shelltest;
@@ -83,11 +93,18 @@ TEST(Construction, SecondStepOnTheSampleData) {
     EXPECT_EQ(w.temp_img.height(), w.ui->about_label->height());
     EXPECT_LT(w.temp_img.width(), 9385);
 
-    // The busy-animation frames: every file of the folder, in name order.
-    ASSERT_EQ(f.vars().loading_frame_50.size(), 140u);
-    for (const cv::Mat& frame : f.vars().loading_frame_50) {
-        EXPECT_EQ(frame.cols, 50);
-        EXPECT_EQ(frame.rows, 50);
+    // The busy-animation frames of both sizes: every file of each folder.
+    struct Frames {
+        const std::vector<cv::Mat>& list;
+        std::size_t count;
+        int side;
+    };
+    for (const Frames& c : {Frames{f.vars().loading_frame_50, 140, 50}, Frames{f.vars().loading_frame_30, 100, 30}}) {
+        ASSERT_EQ(c.list.size(), c.count);
+        for (const cv::Mat& frame : c.list) {
+            EXPECT_EQ(frame.cols, c.side);
+            EXPECT_EQ(frame.rows, c.side);
+        }
     }
 
     // The delay fields take whole numbers 0 to 9999 only.
@@ -104,7 +121,7 @@ TEST(Construction, MissingPictureOrFrameFolderNamesTheFile) {
         const char* named;
     };
     for (const Case& c : {Case{"images/app_logo_long.png", "app_logo_long.png"},
-                          Case{"images/loading_50", "loading_50"}}) {
+                          Case{"images/loading_50", "loading_50"}, Case{"images/loading_30", "loading_30"}}) {
         ShellFixture f({{c.leave_out}, ""});
         UIFunctions& w = f.window();
         try {
@@ -114,6 +131,91 @@ TEST(Construction, MissingPictureOrFrameFolderNamesTheFile) {
             EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
     }
+}
+
+// What a file manager or a user leaves among the frames is skipped and
+// logged; the pictures around it keep their order.
+TEST(Construction, StrayFilesAmongTheFramesAreSkipped) {
+    ShellFixture f({{"images/loading_50", "images/loading_30"}, ""});
+    const fs::path source = fs::path(DM_SOURCE_DIR) / "data" / "images";
+    for (const char* folder : {"loading_50", "loading_30"}) {
+        const fs::path dir = f.root / "data" / "images" / folder;
+        fs::create_directory(dir);
+        for (const auto& e : fs::directory_iterator(source / folder)) fs::create_symlink(e.path(), dir / e.path().filename());
+        std::ofstream(dir / ".directory") << "[Desktop Entry]\nIcon=folder-pictures\n";
+        std::ofstream(dir / "Thumbs.db", std::ios::binary) << std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8);
+        std::ofstream(dir / "050.png.txt") << "keep the ring slower here";
+        std::ofstream(dir / "000a.png") << "not really a picture";  // sorts between the first two frames
+        fs::create_directory(dir / "old");
+    }
+    f.completed_window();
+    ASSERT_EQ(f.vars().loading_frame_50.size(), 140u);
+    ASSERT_EQ(f.vars().loading_frame_30.size(), 100u);
+    const cv::Mat second = image_files::imread((source / "loading_50" / "001.png").string(), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(cv::norm(f.vars().loading_frame_50[1], second, cv::NORM_INF), 0.0);
+    for (const char* name : {".directory", "Thumbs.db", "050.png.txt", "000a.png"}) {
+        for (const char* folder : {"loading_50", "loading_30"}) {
+            const std::string line = std::string("busy-animation frames: skipped ") +
+                                     (f.root / "data" / "images" / folder / name).string() + " (not a picture)";
+            EXPECT_EQ(f.count_in_log(line), 1) << line << "\n" << f.log();
+        }
+    }
+}
+
+// The guide, the version log and the log viewer on this desktop: the guide
+// speaks of this build's system and shows every picture it names; with no
+// update address installed and no program that opens pages, the boxes say so.
+TEST(Construction, WhatTheUserIsToldOnThisDesktop) {
+    ShellFixture f;
+    int opens = 0;
+    f.open_url = [&](const QUrl&) {
+        ++opens;
+        return false;
+    };
+    UIFunctions& w = f.completed_window();
+
+    QTextDocument* guide = w.ui->textEdit_guide->document();
+    const QString text = guide->toPlainText();
+    EXPECT_FALSE(text.contains("Win 10")) << text.toStdString();
+    EXPECT_TRUE(text.contains("X11")) << text.toStdString();
+    const QRegularExpression img("<img src=\"([^\"]+)\"");
+    int pictures = 0;
+    for (auto m = img.globalMatch(guide_document::html()); m.hasNext(); ++pictures) {
+        const QString src = m.next().captured(1);
+        // Loaded as the file's bytes, or already decoded by the layout.
+        const QVariant data = guide->resource(QTextDocument::ImageResource, QUrl(src));
+        const QImage picture = data.userType() == QMetaType::QImage    ? data.value<QImage>()
+                               : data.userType() == QMetaType::QPixmap ? data.value<QPixmap>().toImage()
+                                                                       : QImage::fromData(data.toByteArray());
+        EXPECT_FALSE(picture.isNull()) << src.toStdString() << " " << data.typeName();
+    }
+    EXPECT_EQ(pictures, 16);  // the health-bar picture in both halves
+
+    struct Case {
+        const char* language;
+        const char* version_log_title;
+        const char* version_log_text;
+        const char* log_viewer_title;
+        const char* log_viewer_text;
+    };
+    const std::string page = fs::absolute(f.vars().abs_path(f.vars().LOG_VIEWER_HTML_FILE)).string();
+    for (const Case& c :
+         {Case{"zh-TW", "提示", "此安裝沒有設定更新位址, 無法取得版本紀錄", "提示", "找不到可以開啟網頁的程式, 詳細紀錄的網頁在:\n"},
+          Case{"en-US", "INFO", "No update address is installed, so the version log cannot be fetched", "INFO",
+               "No program to open web pages was found. The detailed log page is at:\n"}}) {
+        f.vars().cfg_set("now_language", c.language);
+        f.messages->boxes.clear();
+        w.open_version_log();
+        w.btn_open_log_viewer_clicked();
+        ASSERT_EQ(f.messages->boxes.size(), 2u) << c.language;
+        EXPECT_EQ(f.messages->boxes[0].title, QString::fromUtf8(c.version_log_title));
+        EXPECT_EQ(f.messages->boxes[0].text, QString::fromUtf8(c.version_log_text));
+        EXPECT_EQ(f.messages->boxes[1].title, QString::fromUtf8(c.log_viewer_title));
+        EXPECT_EQ(f.messages->boxes[1].text, QString::fromUtf8(c.log_viewer_text) + QString::fromStdString(page));
+        EXPECT_FALSE(w.version_log_win->isVisible());
+    }
+    EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(fs::is_regular_file(page));
 }
 
 namespace {

@@ -92,6 +92,7 @@ UIFunctions& ShellFixture::window() {
         deps.vars = vars_;
         deps.messages = messages;
         deps.sleep = [this](double s) { pauses.push_back(s); };
+        deps.open_url = open_url;
         window_ = std::make_unique<UIFunctions>(std::move(deps));
     }
     return *window_;

@@ -5,7 +5,9 @@
 // window's pauses take no time.
 #include <QMessageBox>
 #include <QString>
+#include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +24,8 @@ namespace fs = std::filesystem;
 struct Box {
     QString title;
     QString text;
+    // The button Enter presses (questions only).
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 class RecordingMessages : public MessageService {
@@ -30,12 +34,16 @@ public:
         boxes.push_back({title, text});
         return answer;
     }
-    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text) override {
-        boxes.push_back({title, text});
-        return QMessageBox::Yes;
+    // Answered as a user pressing Enter (the default button) unless
+    // `question_answer` names the button clicked.
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButton default_button) override {
+        boxes.push_back({title, text, default_button});
+        return question_answer == QMessageBox::NoButton ? default_button : question_answer;
     }
     std::vector<Box> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QMessageBox::StandardButton question_answer = QMessageBox::NoButton;
 };
 
 struct Options {
@@ -65,6 +73,9 @@ public:
     fs::path root;
     std::shared_ptr<RecordingMessages> messages = std::make_shared<RecordingMessages>();
     std::vector<double> pauses;
+    // How the window opens pages and addresses (unset: the desktop's way);
+    // set before the window is made.
+    std::function<bool(const QUrl&)> open_url;
 
 private:
     std::unique_ptr<Variables> own_vars_;

@@ -1,4 +1,5 @@
-#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,32 @@
 
 using namespace ui_tables;
 
-TEST(RunControls, FortyWidgetsThreeStates) {
-    const auto& w = run_locked_widgets();
-    ASSERT_EQ(w.size(), 40u);
-    EXPECT_EQ(std::set<std::string>(w.begin(), w.end()).size(), 40u);
-    EXPECT_EQ(w[9], "btn_stop");
-    EXPECT_EQ(w[10], "btn_start");
-    for (const auto& name : w) {
-        EXPECT_EQ(run_locked_enabled(ControlState::Stopped, name), name != "btn_stop") << name;
-        EXPECT_FALSE(run_locked_enabled(ControlState::Waiting, name)) << name;
-        EXPECT_EQ(run_locked_enabled(ControlState::Running, name), name == "btn_stop") << name;
+// The run-locked block in the order of its walk, and what each of the three
+// control states leaves enabled: Start only when stopped, Stop only while
+// running, every other widget of the block only when stopped.
+TEST(RunControls, RunLockedWidgetsInWalkOrderWithTheirStates) {
+    const std::vector<std::string> walk = {
+        "checkBox_delay_start", "lineEdit_delay_start_min", "lineEdit_delay_start_sec",
+        "checkBox_bf_farm_start_directly", "checkBox_auto_atk_enemy", "checkBox_detect_warning_escape",
+        "checkBox_return_to_afk", "checkBox_detect_atk_escape", "checkBox_auto_buy_water", "btn_stop", "btn_start",
+        "btn_open_log_viewer", "comboBox_select_window", "btn_reload_window_list", "comboBox_1", "comboBox_2",
+        "comboBox_3", "comboBox_4", "comboBox_5", "comboBox_6", "comboBox_7", "comboBox_8", "comboBox_HP_size",
+        "slider_timeout", "lineEdit_telegram_id", "btn_telegram_test", "lineEdit_telegram_name",
+        "comboBox_ai_infer_speed", "checkBox_search_zuve", "comboBox_zuve_area", "comboBox_zuve_area_in_out",
+        "comboBox_zuve_dist", "checkBox_detect_dead", "checkBox_detect_HP", "comboBox_escape_method",
+        "slider_HP_min", "slider_blue_min", "slider_white_min", "slider_tp_min", "slider_home_min",
+    };
+    EXPECT_EQ(run_locked_widgets(), walk);
+    // Stopped, waiting, running.
+    struct States {
+        bool stopped, waiting, running;
+    };
+    const States start{true, false, false}, stop{false, false, true}, rest{true, false, false};
+    for (const std::string& name : walk) {
+        const States want = name == "btn_start" ? start : name == "btn_stop" ? stop : rest;
+        EXPECT_EQ(run_locked_enabled(ControlState::Stopped, name), want.stopped) << name;
+        EXPECT_EQ(run_locked_enabled(ControlState::Waiting, name), want.waiting) << name;
+        EXPECT_EQ(run_locked_enabled(ControlState::Running, name), want.running) << name;
     }
 }
 

@@ -60,7 +60,10 @@ QString zh_half() {
     const QString same = QString::fromUtf8(
         "請確認你有按照上面的設定, 把激戰地圖的收藏設定好, 如果有正常設定好, 激戰1 2 3的收藏會跟教學內的截圖一模一樣");
     QString s;
-    s += h3(QString::fromUtf8("使用限制")) + list("ul", {QString::fromUtf8("本軟體只支援 Win 10, Win 11 作業系統")}) + "<br>";
+    s += h3(QString::fromUtf8("使用限制")) +
+         list("ul", {QString::fromUtf8("本軟體的 Linux 版需要 X11 桌面 (X 伺服器需提供 XTest 擴充功能), "
+                                       "遊戲視窗也必須在同一個 X11 桌面上")}) +
+         "<br>";
     s += h3(QString::fromUtf8("使用方式")) +
          list("ul", {QString::fromUtf8("按下 Start 後, 如果偵測到遊戲視窗不是在最上層, 就會自動停止掛機"),
                      QString::fromUtf8("遊戲內設定 (必須按照以下設定, 否則可能會無法成功辨識) :<br>") + list("ol", game),
@@ -123,7 +126,10 @@ QString en_half() {
         "Press \"Start\"",
     };
     QString s = "<h1>English</h1><br><br>";
-    s += h3("OS Support") + list("ul", {"Only support Win 10, Win 11"}) + "<br>";
+    s += h3("OS Support") +
+         list("ul", {"This Linux build needs an X11 desktop (the X server must offer the XTest extension), with the "
+                     "game window on the same X11 desktop"}) +
+         "<br>";
     s += h3("User Guide") +
          list("ul", {"After pressing Start, if the game window is detected not to be on top, the app will stop",
                      "In-game settings (must follow the settings below, otherwise it may not be successfully "

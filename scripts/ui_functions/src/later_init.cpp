@@ -47,6 +47,31 @@ const char* const kComboRules[] = {
     "border-radius:3px;}",
 };
 
+// Appends the pictures of `dir` to `frames`, in name order, decoded as they
+// are (alpha kept). What is not a picture (a file manager's .directory,
+// Thumbs.db, a note) is no frame: it is logged and skipped, so it neither
+// stops the start nor shifts the animation. A missing folder throws.
+void load_frame_folder(const std::string& dir, std::size_t needed, const dmlog::Logger& logger,
+                       std::vector<cv::Mat>& frames) {
+    if (!std::filesystem::is_directory(dir)) {
+        throw std::runtime_error("busy-animation frame folder missing: " + dir);
+    }
+    std::size_t added = 0;
+    for (const std::string& file : loading_frames::list_frame_files(dir)) {
+        cv::Mat frame = image_files::imread(file, cv::IMREAD_UNCHANGED);
+        if (frame.empty()) {
+            logger.warning("busy-animation frames: skipped " + file + " (not a picture)");
+            continue;
+        }
+        frames.push_back(std::move(frame));
+        ++added;
+    }
+    if (added < needed) {
+        logger.warning("busy-animation frames: " + std::to_string(added) + " pictures in " + dir + ", " +
+                       std::to_string(needed) + " expected");
+    }
+}
+
 }  // namespace
 
 QString small_combobox_style_text() {
@@ -113,14 +138,8 @@ void UIFunctions::later_init() {
 }
 
 void UIFunctions::load_busy_frames() {
-    const std::string dir = vars().abs_path("data/images/loading_50").string();
-    if (!std::filesystem::is_directory(dir)) {
-        throw std::runtime_error("busy-animation frame folder missing: " + dir);
-    }
-    // Every file in name order, decoded as it is (alpha kept) for the pop-up.
-    for (const std::string& file : loading_frames::list_frame_files(dir)) {
-        cv::Mat frame = image_files::imread(file, cv::IMREAD_UNCHANGED);
-        if (frame.empty()) throw std::runtime_error("busy-animation frame unreadable: " + file);
-        vars().loading_frame_50.push_back(std::move(frame));
-    }
+    // The 50-pixel frames for the busy pop-up, the 30-pixel ones for the
+    // error-image folder dialog.
+    load_frame_folder(vars().abs_path("data/images/loading_50").string(), 140, logger, vars().loading_frame_50);
+    load_frame_folder(vars().abs_path("data/images/loading_30").string(), 100, logger, vars().loading_frame_30);
 }

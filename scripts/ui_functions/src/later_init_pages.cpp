@@ -14,7 +14,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QUrl>
+#include <filesystem>
 #include <stdexcept>
 
 #include "sub_widget/animations.h"
@@ -95,6 +98,9 @@ void UIFunctions::setup_home_page() {
 void UIFunctions::setup_guide_about_pages() {
     ui->label_guide_title->setStyleSheet("color: rgb(200, 200, 200);");
     ui->label_guide_title->setFont(change_font("version_log_title", true));
+    // The guide's pictures are named relative to the working folder.
+    ui->textEdit_guide->document()->setBaseUrl(
+        QUrl::fromLocalFile(QString::fromStdString((std::filesystem::absolute(vars().work_dir) / "").string())));
     ui->textEdit_guide->setHtml(guide_document::html());
     ui->textEdit_guide->setStyleSheet(guide_document::style_sheet());
     ui->textEdit_guide->setFont(change_font("version_log"));
@@ -166,6 +172,12 @@ void UIFunctions::setup_farm_point_page() {
         ui->label_bf_map_img, [this](QMouseEvent* e) { label_bf_map_img_mousePressEvent(e); },
         [this](QMouseEvent* e) { label_bf_map_img_mouseReleaseEvent(e); },
         [this](QMouseEvent* e) { label_bf_map_img_mouseMoveEvent(e); });
+    // The shaded masks lie over the picture and only shade it: the mouse
+    // goes through them to the picture, so a point can be picked, dragged
+    // or refused under a mask like anywhere else.
+    for (QLabel* mask : {ui->label_bf_map_mask_left, ui->label_bf_map_mask_top, ui->label_bf_map_mask_right,
+                         ui->label_bf_map_mask_broadcast})
+        mask->setAttribute(Qt::WA_TransparentForMouseEvents);
     dragging_point_index.reset();
 }
 

@@ -95,18 +95,23 @@ ui_panels::RunPanels& UIFunctions::run_panels() {
         const std::string app_name = id ? id->APP_NAME : std::string("Duskmere");
         url = [this, app_name] {
             // The update client's address fields; before it is handed over,
-            // the installation's manifest address.
-            if (const auto u = updater_client())
+            // the installation's manifest address. Empty: none is installed.
+            if (const auto u = updater_client()) {
+                if (u->root_url.empty()) return std::string();
                 return ui_tables::version_manifest_url(u->root_url, app_name, u->version_ctrl_dir_name,
                                                        u->version_json_name);
+            }
             std::string root = vars().install_settings.manifest_base_url;
             while (!root.empty() && root.back() == '/') root.pop_back();
+            if (root.empty()) return std::string();
             return ui_tables::version_manifest_url(root, app_name, "version_ctrl", "version.json");
         };
     }
     d.fetch_version = [url, cpu_only] {
+        const std::string address = url();
+        if (address.empty()) return ui_panels::VersionDocument{false, {}, "no update address is installed", true};
         const dmnet::Http_Client http;
-        return ui_panels::fetch_version_document(http, url(), cpu_only);
+        return ui_panels::fetch_version_document(http, address, cpu_only);
     };
     // The dialogs delete themselves when closed.
     d.run_feedback = [this] {

@@ -61,8 +61,9 @@ void UIFunctions::comboBox_hotkey_activated(QComboBox* comboBox_obj, const QStri
 }
 
 void UIFunctions::btn_hotkey_reset_clicked() {
-    const auto answer =
-        messages().question(this, QString::fromUtf8("確認"), QString::fromUtf8("確定要重置熱鍵為遊戲內預設值嗎？"));
+    // No is the default: Enter alone must not undo all 26 bindings.
+    const auto answer = messages().question(this, QString::fromUtf8("確認"),
+                                            QString::fromUtf8("確定要重置熱鍵為遊戲內預設值嗎？"), QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     for (const auto& row : page_tables::hotkey_configs())
         vars().cfg_set(row.cfg_key, vars().now_default_cfg.value(row.cfg_key, row.default_key));

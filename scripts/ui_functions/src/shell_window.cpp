@@ -31,8 +31,9 @@ QMessageBox::StandardButton QtMessageService::information(QWidget* parent, const
     return QMessageBox::information(parent, title, text);
 }
 
-QMessageBox::StandardButton QtMessageService::question(QWidget* parent, const QString& title, const QString& text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
+QMessageBox::StandardButton QtMessageService::question(QWidget* parent, const QString& title, const QString& text,
+                                                       QMessageBox::StandardButton default_button) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, default_button);
 }
 
 UIFunctions::UIFunctions(UIFunctionsDeps deps)

@@ -277,7 +277,13 @@ void RunPanels::btn_open_log_viewer_clicked() {
     set_log_viewer_html();
     const Variables& v = *ctx_.vars;
     const QString path = QString::fromStdString(std::filesystem::absolute(v.abs_path(v.LOG_VIEWER_HTML_FILE)).string());
-    if (d_.open_url) d_.open_url(QUrl::fromLocalFile(path));
+    if (d_.open_url && d_.open_url(QUrl::fromLocalFile(path))) return;
+    // No program on this desktop opens web pages: say where the page is.
+    ctx_.logger->warning("log viewer: no program opened " + path.toStdString());
+    if (ctx_.zh())
+        ctx_.message_box(u8("提示"), u8("找不到可以開啟網頁的程式, 詳細紀錄的網頁在:\n") + path);
+    else
+        ctx_.message_box(u8("INFO"), u8("No program to open web pages was found. The detailed log page is at:\n") + path);
 }
 
 // ---------------------------------------------------------------------------
@@ -288,10 +294,16 @@ void RunPanels::open_version_log() {
     if (!d_.version_window || !d_.version_label || !d_.version_text) return;
     if (d_.version_window->isVisible()) return;
     d_.version_label->setText(QString::fromStdString("Now Version : v" + d_.version));
-    const VersionDocument doc = d_.fetch_version ? d_.fetch_version() : VersionDocument{false, {}, "no manifest source"};
+    const VersionDocument doc =
+        d_.fetch_version ? d_.fetch_version() : VersionDocument{false, {}, "no manifest source", true};
     if (!doc.ok) {
-        ctx_.logger->error("version log: " + doc.error);
-        const ui_tables::UserMessage m = ui_tables::version_log_failed_message(ctx_.zh() ? "zh-TW" : "en-US");
+        if (doc.no_address)
+            ctx_.logger->info("version log: " + doc.error);
+        else
+            ctx_.logger->error("version log: " + doc.error);
+        const std::string lang = ctx_.zh() ? "zh-TW" : "en-US";
+        const ui_tables::UserMessage m = doc.no_address ? ui_tables::version_log_no_address_message(lang)
+                                                        : ui_tables::version_log_failed_message(lang);
         ctx_.message_box(QString::fromStdString(m.title), QString::fromStdString(m.text));
         return;
     }

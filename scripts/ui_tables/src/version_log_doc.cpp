@@ -87,4 +87,9 @@ UserMessage version_log_failed_message(const std::string& now_language) {
     return {"ERROR", "Cannot get the version log, please check the network connection and try again"};
 }
 
+UserMessage version_log_no_address_message(const std::string& now_language) {
+    if (now_language == "zh-TW") return {"提示", "此安裝沒有設定更新位址, 無法取得版本紀錄"};
+    return {"INFO", "No update address is installed, so the version log cannot be fetched"};
+}
+
 }  // namespace ui_tables

@@ -11,6 +11,7 @@ struct VersionDocument {
     bool ok = false;      // false: the request or the manifest failed (`error` says why)
     std::string markdown; // the document when ok
     std::string error;
+    bool no_address = false;  // no manifest address is installed: nothing was asked
 };
 
 // GETs `url` (TLS verified, `timeout_s` for connect, for each read and for

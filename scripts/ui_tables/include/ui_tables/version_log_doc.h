@@ -28,5 +28,7 @@ struct UserMessage {
     std::string text;
 };
 UserMessage version_log_failed_message(const std::string& now_language);
+// ... and when the installation holds no manifest address to fetch it from.
+UserMessage version_log_no_address_message(const std::string& now_language);
 
 }  // namespace ui_tables

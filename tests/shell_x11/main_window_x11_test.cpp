@@ -1,0 +1,240 @@
+// The real program's main window on the test's X server, used as a user uses
+// it: real pointer clicks at the places where the window draws its controls,
+// and what changes is read back from the screen and from the settings file.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <opencv2/core.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "x11_session.h"
+
+namespace fs = std::filesystem;
+using platform::Point;
+using platform::Rect;
+using platform::WindowId;
+using x11_session::read_text;
+using x11_session::wait_until;
+
+namespace {
+
+constexpr int kVkReturn = 13;
+const std::string kTitle = "Duskmere AUTO - Tarnvellisk - 1";
+
+// Places in the main window's client area (800 x 900, drawn by its layout).
+const Point kMenuSetting{40, 865};    // left menu, last button
+const Point kMenuHotkey{40, 775};     // left menu, keyboard button
+const Point kHotkeyReset{190, 100};   // reset button on page hotkey_setting
+const Point kMenuMap{40, 730};        // left menu, map button
+const Point kMapChoice{340, 98};      // map selector on page afk_point_setting
+const Point kMapPicture{90, 163};     // top-left corner of the map picture
+const Point kTranslate{634, 97};      // language button on page setting
+const Point kDetectDead{113, 720};    // "resurrect when dead" check box on page setting
+const Point kCloseButton{766, 35};    // title bar, rightmost
+const Rect kCaptions{92, 305, 360, 375};  // group "mode" title and the boss-search check box text
+const Rect kDeadBox{100, 705, 126, 735};  // that check box's indicator
+
+class MainWindowX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::init_x11_threads();
+        p_ = platform::make_x11_platform();
+    }
+
+    std::optional<WindowId> window_titled(const std::string& title) {
+        for (const auto& w : p_.windows->list_top_level_windows()) {
+            if (w.visible && w.title == title) return w.id;
+        }
+        return std::nullopt;
+    }
+    void keys_into(WindowId id, const std::vector<int>& vk_codes) {
+        ASSERT_TRUE(p_.windows->bring_to_front(id));
+        ASSERT_TRUE(wait_until([&] { return p_.windows->foreground_window() == id; }, 5.0));
+        for (int vk : vk_codes) {
+            p_.input->key_down(id, vk);
+            p_.input->key_up(id, vk);
+        }
+    }
+
+    // Starts the program, answers the account prompt with `name` and waits
+    // for the main window.
+    std::unique_ptr<x11_session::Program> start(const std::string& output, const std::string& name) {
+        auto prog = std::make_unique<x11_session::Program>(std::vector<std::string>{DUSKMERE_BIN}, dir_.path(),
+                                                           dir_.path() / output,
+                                                           std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
+        EXPECT_TRUE(wait_until([&] { return window_titled("Account").has_value(); }, 60.0)) << prog->output();
+        std::vector<int> keys;
+        for (char c : name) keys.push_back(std::toupper(static_cast<unsigned char>(c)));
+        keys.push_back(kVkReturn);
+        if (const auto prompt = window_titled("Account")) keys_into(*prompt, keys);
+        EXPECT_TRUE(wait_until([&] { return window_titled(kTitle).has_value(); }, 60.0)) << prog->output();
+        const fs::path log = dir_.path() / "app_log_1.log";
+        EXPECT_TRUE(wait_until([&] { return read_text(log).find("main window shown") != std::string::npos; }, 30.0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the fade-in
+        main_ = window_titled(kTitle).value_or(0);
+        EXPECT_TRUE(p_.windows->bring_to_front(main_));
+        return prog;
+    }
+    Point at(Point client) const {
+        const Rect r = p_.windows->client_rect(main_);
+        return {r.left + client.x, r.top + client.y};
+    }
+    void click(Point client) {
+        p_.input->click(at(client), platform::MouseButton::Left);
+        p_.input->move_to(at({400, 880}), 0.0);  // off every control: no hover look in the pictures
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    cv::Mat screen(const Rect& client) {
+        const Point a = at({client.left, client.top});
+        return p_.grabber->grab({a.x, a.y, a.x + client.width(), a.y + client.height()}).clone();
+    }
+    // Pixels light enough to be the tick of a checked box.
+    static int light(const cv::Mat& bgr) {
+        int n = 0;
+        for (int y = 0; y < bgr.rows; ++y)
+            for (int x = 0; x < bgr.cols; ++x) {
+                const cv::Vec3b& p = bgr.at<cv::Vec3b>(y, x);
+                n += p[0] > 170 && p[1] > 170 && p[2] > 170;
+            }
+        return n;
+    }
+    static bool same(const cv::Mat& a, const cv::Mat& b) {
+        return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+    }
+    void close_and_wait(x11_session::Program& prog) {
+        click(kCloseButton);
+        const std::optional<int> status = prog.wait_exit(30.0);
+        ASSERT_TRUE(status.has_value()) << prog.output();
+        EXPECT_EQ(*status, 0) << prog.output();
+    }
+    nlohmann::json saved() { return nlohmann::json::parse(read_text(dir_.path() / "data" / "cfg.json")); }
+
+    platform::Platform p_;
+    x11_session::WorkFolder dir_{"dm_main_window_x11_"};
+    WindowId main_ = 0;
+};
+
+}  // namespace
+
+// The language button re-words the window on screen, a check box click
+// changes its setting, and both are what the window shows after the
+// program was closed and started again.
+TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
+    cv::Mat chinese, english;
+    {
+        auto prog = start("out_1.txt", "tester01");
+        click(kMenuSetting);
+        chinese = screen(kCaptions);
+        const cv::Mat ticked = screen(kDeadBox);
+
+        click(kDetectDead);
+        EXPECT_GT(light(ticked), 10) << "no tick drawn on the stored default";
+        EXPECT_EQ(light(screen(kDeadBox)), 0) << "the tick is still drawn after the click";
+
+        click(kTranslate);
+        ASSERT_TRUE(wait_until([&] { return window_titled("INFO").has_value(); }, 10.0)) << prog->output();
+        keys_into(*window_titled("INFO"), {kVkReturn});
+        ASSERT_TRUE(wait_until([&] { return !window_titled("INFO").has_value(); }, 10.0));
+        ASSERT_TRUE(p_.windows->bring_to_front(main_));
+        EXPECT_TRUE(wait_until([&] { return !same(screen(kCaptions), chinese); }, 5.0))
+            << "the captions on screen did not change with the language";
+        english = screen(kCaptions);
+        close_and_wait(*prog);
+    }
+    EXPECT_EQ(saved()["now_language"], "en-US");
+    EXPECT_EQ(saved()["is_detect_dead"], false);
+
+    {
+        auto prog = start("out_2.txt", "tester01");
+        click(kMenuSetting);
+        EXPECT_TRUE(same(screen(kCaptions), english)) << "the captions are not in English after the restart";
+        EXPECT_EQ(light(screen(kDeadBox)), 0) << "the check box is ticked again after the restart";
+        close_and_wait(*prog);
+    }
+    EXPECT_EQ(saved()["now_language"], "en-US");
+    EXPECT_EQ(saved()["is_detect_dead"], false);
+}
+
+// Enter on the reset question is No: the box closes and nothing is reset
+// (a reset would end with its "INFO" box).
+TEST_F(MainWindowX11Test, EnterOnTheHotkeyResetQuestionResetsNothing) {
+    auto prog = start("out_1.txt", "tester01");
+    click(kMenuHotkey);
+    click(kHotkeyReset);
+    const std::string question = "\xE7\xA2\xBA\xE8\xAA\x8D";  // the box's title, "confirm"
+    ASSERT_TRUE(wait_until([&] { return window_titled(question).has_value(); }, 10.0)) << prog->output();
+    keys_into(*window_titled(question), {kVkReturn});
+    ASSERT_TRUE(wait_until([&] { return !window_titled(question).has_value(); }, 10.0));
+    EXPECT_FALSE(wait_until([&] { return window_titled("INFO").has_value(); }, 2.0)) << "the bindings were reset";
+    if (const auto info = window_titled("INFO")) keys_into(*info, {kVkReturn});
+    ASSERT_TRUE(p_.windows->bring_to_front(main_));
+    close_and_wait(*prog);
+}
+
+// The shaded masks over the map picture pass the pointer on: with a map
+// chosen and no mode yet, a click anywhere on the picture, masks included,
+// asks for a mode first.
+TEST_F(MainWindowX11Test, ClicksOnTheMapMasksReachThePicture) {
+    auto prog = start("out_1.txt", "tester01");
+    click(kMenuMap);
+    click(kMapChoice);
+    keys_into(main_, {'E', kVkReturn});  // the first dungeon map: its broadcast band is shaded
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto brightness = [&](int top, int bottom) {
+        const cv::Scalar m = cv::mean(screen({kMapPicture.x + 100, kMapPicture.y + top, kMapPicture.x + 600,
+                                              kMapPicture.y + bottom}));
+        return m[0] + m[1] + m[2];
+    };
+    ASSERT_LT(brightness(160, 215), 0.7 * brightness(240, 295)) << "the broadcast band is not shaded";
+    struct Case {
+        const char* mask;
+        Point in_picture;
+    };
+    for (const Case& c : {Case{"broadcast band", {300, 150}}, Case{"left edge", {15, 400}}, Case{"top edge", {300, 40}},
+                          Case{"open picture", {300, 400}}}) {
+        ASSERT_TRUE(p_.windows->bring_to_front(main_));
+        click({kMapPicture.x + c.in_picture.x, kMapPicture.y + c.in_picture.y});
+        EXPECT_TRUE(wait_until([&] { return window_titled("ERROR").has_value(); }, 5.0)) << c.mask;
+        if (const auto box = window_titled("ERROR")) {
+            keys_into(*box, {kVkReturn});
+            ASSERT_TRUE(wait_until([&] { return !window_titled("ERROR").has_value(); }, 5.0));
+        }
+    }
+    ASSERT_TRUE(p_.windows->bring_to_front(main_));
+    close_and_wait(*prog);
+}
+
+// Stray files among the busy-animation frames (a file manager's note, a
+// thumbnail cache) are skipped with a log line; the program starts as usual.
+TEST_F(MainWindowX11Test, StrayFilesAmongTheFramesDoNotStopTheStart) {
+    const fs::path images = dir_.path() / "data" / "images";
+    const fs::path source = fs::path(DM_SOURCE_DIR) / "data" / "images";
+    fs::remove(images);  // a link to the source tree's folder: made a folder of links
+    fs::create_directory(images);
+    for (const auto& e : fs::directory_iterator(source)) {
+        if (e.path().filename() != "loading_50") fs::create_symlink(e.path(), images / e.path().filename());
+    }
+    fs::create_directory(images / "loading_50");
+    for (const auto& e : fs::directory_iterator(source / "loading_50"))
+        fs::create_symlink(e.path(), images / "loading_50" / e.path().filename());
+    x11_session::write_text(images / "loading_50" / ".directory", "[Desktop Entry]\nIcon=folder-pictures\n");
+    x11_session::write_text(images / "loading_50" / "Thumbs.db", std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8));
+
+    auto prog = start("out_1.txt", "tester01");
+    ASSERT_TRUE(window_titled(kTitle).has_value()) << prog->output();
+    close_and_wait(*prog);
+    const std::string log = read_text(dir_.path() / "app_log_1.log");
+    for (const char* name : {".directory", "Thumbs.db"}) {
+        EXPECT_NE(log.find("busy-animation frames: skipped " + (images / "loading_50" / name).string()), std::string::npos)
+            << name << "\n" << log;
+    }
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+}
