@@ -37,7 +37,7 @@ TEST(Closing, FadeEndShowsTheSettingsNotice) {
     ShellFixture f({{}, "{ not json"});
     UIFunctions& w = f.completed_window();
     w.show_with_fade_in();
-    spin(900);
+    ASSERT_TRUE(spin_until([&] { return !f.messages->boxes.empty() && w.windowOpacity() == 1.0; }));
     ASSERT_EQ(f.messages->boxes.size(), 1u);
     const std::string text = f.messages->boxes[0].text.toStdString();
     EXPECT_EQ(f.messages->boxes[0].title, "Warning");
@@ -62,7 +62,7 @@ TEST(Closing, FadeEndNamesAKeyThatCannotBePressed) {
     UIFunctions& w = f.completed_window();
     EXPECT_EQ(w.ui->comboBox_hotkey_map->currentText(), "M");
     w.show_with_fade_in();
-    spin(900);
+    ASSERT_TRUE(spin_until([&] { return !f.messages->boxes.empty() && w.windowOpacity() == 1.0; }));
     ASSERT_EQ(f.messages->boxes.size(), 1u);
     EXPECT_EQ(f.messages->boxes[0].title, "Warning");
     const std::string text = f.messages->boxes[0].text.toStdString();
@@ -89,7 +89,7 @@ TEST(Closing, CloseButtonFadesOutSavesAndRaisesTheFlags) {
     EXPECT_TRUE(f.vars().on_closing_flag.load());
     EXPECT_FALSE(f.vars().start_flag.load());
     EXPECT_TRUE(w.isVisible());
-    spin(900);
+    ASSERT_TRUE(spin_until([&] { return !w.isVisible(); }));
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(f.count_in_log("press close 準備關閉app"), 1);
     EXPECT_EQ(f.count_in_log("trigger closeEvent 準備關閉app"), 1);
@@ -167,7 +167,7 @@ TEST(Closing, ExceptionTimerClosesTheProgram) {
     ASSERT_NE(w.detect_exception_timer, nullptr);
 
     f.vars().is_exception = true;  // a worker failed
-    spin(1200);
+    ASSERT_TRUE(spin_until([&] { return !w.isVisible(); }));
     EXPECT_EQ(w.detect_exception_timer, nullptr);
     EXPECT_TRUE(f.vars().on_closing_flag.load());
     EXPECT_FALSE(w.isVisible());

@@ -122,4 +122,15 @@ void spin(int ms) {
     }
 }
 
+bool spin_until(const std::function<bool()>& done, int max_ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() >= max_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
 }  // namespace shelltest
