@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@ class RecordingMessages : public MessageService {
 public:
     QMessageBox::StandardButton information(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({title, text});
+        if (on_box) on_box();  // what the window shows while the box is up
         return answer;
     }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text) override {
@@ -36,6 +38,7 @@ public:
     }
     std::vector<Box> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::function<void()> on_box;
 };
 
 struct Options {
