@@ -289,7 +289,8 @@ int run(int argc, char** argv) {
         // Hand-over: the controller is in the queue before the state turns
         // 2, so this take does not wait.
         static shell::BotController game_ctrl = q.take();
-        workers = shell::start_worker_threads(game_ctrl, state.is_exception, logger);
+        workers = shell::start_worker_threads(game_ctrl, state.is_exception, logger,
+                                              [](const std::string& why) { my_var().failure_reason.keep(why); });
         // Show the window with its fade-in, start the exception watch, run
         // the event loop until the window has closed.
         main_ui->show_with_fade_in();

@@ -117,12 +117,14 @@ int run_exit_sequence(ExitEnv& env) {
         }
         if (env.shutdown_logging) env.shutdown_logging();
     }
-    // A start-up that failed is not an orderly end, whatever it shows.
+    // A start-up that failed is not an orderly end, whatever it shows; nor
+    // is a close forced by a failed worker.
     const bool startup_failed = env.loading_state == kLoadingFailed &&
                                 env.values->NEED_TO_UPDATE.load() != kUpdatePatchReady;
+    const bool failed = startup_failed || (env.loading_state == kLoadingDone && env.is_exception);
     if (auto box = env.values->error_msg_box()) {
         env.message_box->show(box->first, box->second);
-        return startup_failed ? 1 : 0;
+        return failed ? 1 : 0;
     }
     if (env.values->NEED_TO_UPDATE.load() == kUpdatePatchReady) {
         try {
@@ -139,7 +141,7 @@ int run_exit_sequence(ExitEnv& env) {
         }
         return 0;
     }
-    return startup_failed ? 1 : 0;
+    return failed ? 1 : 0;
 }
 
 }  // namespace shell

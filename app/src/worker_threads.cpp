@@ -5,7 +5,7 @@
 namespace shell {
 
 StartedWorkers start_worker_threads(const BotController& ctrl, std::atomic<bool>& is_exception,
-                                    dmlog::Logger& logger) {
+                                    dmlog::Logger& logger, std::function<void(const std::string& why)> on_failure) {
     StartedWorkers out;
     for (const auto& [name, target] : ctrl.thread_targets) {
         const bool known = std::any_of(kWorkerThreadNames.begin(), kWorkerThreadNames.end(),
@@ -22,6 +22,7 @@ StartedWorkers start_worker_threads(const BotController& ctrl, std::atomic<bool>
         }
         auto t = std::make_unique<MyThread>(it->second, true, name);
         t->set_class_var(is_exception, logger);
+        if (on_failure) t->set_failure_note(on_failure);
         t->start();
         logger.info(std::string("worker thread ") + name + " started");
         out.threads.push_back(std::move(t));

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -186,6 +192,48 @@ TEST_F(LoggingTest, MalformedFilesAreRefusedWithAReason) {
         }
     }
     EXPECT_THROW(dmlog::configure_from_file((dir_ / "absent.conf").string()), std::runtime_error);
+}
+
+// A log target that is not a regular file is refused when the configuration
+// is read; a FIFO without a reader once blocked the start-up in its open.
+TEST_F(LoggingTest, LogTargetsThatAreNotRegularFilesAreRefused) {
+    const fs::path fifo = dir_ / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string good = two_file_conf(dir_, "%(message)s");
+    const std::string second = (dir_ / "second.log").string();
+    auto conf_with = [&](const std::string& target) {
+        std::string s = good;
+        s.replace(s.find(second), second.size(), target);
+        return write_conf(s);
+    };
+    const std::pair<std::string, std::string> refused[] = {
+        {fifo.string(), "is a FIFO"},
+        {dir_.string(), "is a folder"},
+        {"/dev/zero", "is a device"},
+    };
+    for (const auto& [target, reason] : refused) {
+        const std::string conf = conf_with(target);
+        auto read = std::async(std::launch::async, [conf] {
+            try {
+                dmlog::configure_from_file(conf);
+                return std::string("accepted");
+            } catch (const std::runtime_error& e) {
+                return std::string(e.what());
+            }
+        });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the blocked open through, so the test ends and says so.
+            const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            ADD_FAILURE() << "reading the configuration hangs on " << target;
+            read.wait();
+            if (fd >= 0) ::close(fd);
+            continue;
+        }
+        const std::string what = read.get();
+        EXPECT_NE(what.find("[handler_second] log file '" + target + "' " + reason), std::string::npos) << what;
+    }
+    // The null device stays a way to drop a handler's output.
+    EXPECT_NO_THROW(dmlog::configure_from_file(conf_with("/dev/null")));
 }
 
 TEST_F(LoggingTest, ShippedConfigurationNamesEveryLogger) {

@@ -253,6 +253,13 @@ void FakeGame::wheel(double now) {
     bookmark_open = false;  // the map zooms; the bookmark list goes
 }
 
+void FakeGame::drag(int dx, int dy, double now) {
+    std::lock_guard<std::recursive_mutex> lk(mu);
+    now_ = now;
+    ++drags;
+    last_drag = {dx, dy};
+}
+
 void FakeGame::advance(double now) {
     std::lock_guard<std::recursive_mutex> lk(mu);
     now_ = now;
@@ -296,7 +303,7 @@ std::vector<Box> FakeGame::scene() const {
             out.push_back(kDungeonGray);
             if (dungeon == "EPIC_HS_90") out.push_back(kDungeonGray2);
         }
-        if (walking) out.push_back(kWalkTarget);
+        if (walking && !walk_marker_missed) out.push_back(kWalkTarget);
         if (destination && !walking)
             out.push_back({"move", destination->first + kMoveDx - kMoveHalf, destination->second + kMoveDy - kMoveHalf,
                            destination->first + kMoveDx + kMoveHalf, destination->second + kMoveDy + kMoveHalf});

@@ -60,6 +60,7 @@ public:
     void key(int vk, double now);
     void click(int x, int y, double now);
     void wheel(double now);
+    void drag(int dx, int dy, double now);
     // Time-based changes and the scenario's script.
     void advance(double now);
 
@@ -93,6 +94,8 @@ public:
     std::string dungeon = "EPIC_TS_97";  // the dungeon entered from the menu
     double at_point_since = -1.0;  // when the character reached the farming point (-1: not there)
     int deaths = 0;
+    int drags = 0;                          // pointer drags the bot made
+    std::pair<int, int> last_drag{0, 0};    // the last one's move (dx, dy)
     int purchases = 0;
 
     // ---- perturbations (scenarios set them) ------------------------------
@@ -101,6 +104,8 @@ public:
     // Until this moment every frame shows nothing the model knows (a loading
     // screen, a fade): no boxes at all.
     double blank_until = -1.0;
+    // The detector misses the walking-target marker on the map.
+    bool walk_marker_missed = false;
     // The return and teleport scrolls do nothing (no scroll left, a blocked
     // slot): the danger stays on screen.
     bool scrolls_blocked = false;

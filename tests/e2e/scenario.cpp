@@ -356,6 +356,7 @@ void Scenario::poll_input() {
         if (e.kind == platform::InputEvent::Kind::Click && e.button == platform::MouseButton::Left)
             game_->click(e.to.x - kGameRect.left, e.to.y - kGameRect.top, e.time);
         if (e.kind == platform::InputEvent::Kind::Wheel) game_->wheel(e.time);
+        if (e.kind == platform::InputEvent::Kind::Drag) game_->drag(e.to.x - e.from.x, e.to.y - e.from.y, e.time);
     }
 }
 

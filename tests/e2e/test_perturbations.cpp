@@ -3,6 +3,7 @@
 // back, scrolls that do nothing, alert targets that keep coming. Each checks
 // what the user finally sees and receives.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,41 @@ TEST(E2EPerturbed, LoadingFramesDuringADungeonWalkAreNotArrival) {
     EXPECT_GT(index_of(j, "automatic combat on"), arrived) << s.story();
     EXPECT_TRUE(s.stop_reasons().empty()) << s.story();
     EXPECT_EQ(s.ctrl().bf_farm_state, "arrival");
+    EXPECT_EQ(count_of(s.log_texts(), "e2e_bot 已經走到掛機點, 開始掛機"), 1u) << s.story();
+    expect_program_healthy(s);
+}
+
+// On the way to a battlefield point the map shows no walking marker for a
+// moment (the detector misses it), and the short vertical drag that re-checks
+// the map brings a fade frame: that frame is not taken for the arrival.
+TEST(E2EPerturbed, FadeFrameAfterTheBattlefieldRecheckDragIsNotArrival) {
+    Scenario s;
+    s.game().walk_seconds = 90.0;
+    int phase = 0, drags_before = 0;
+    s.game().script = [&](FakeGame& g, double now) {
+        if (phase == 0 && g.walking && !g.walking_to_relay && now - (g.walk_end - g.walk_seconds) > 5.0) {
+            g.walk_marker_missed = true;
+            drags_before = g.drags;
+            phase = 1;
+            g.note("walking marker missed");
+        } else if (phase == 1 && g.drags > drags_before && g.last_drag.first == 0 &&
+                   std::abs(g.last_drag.second) == 150) {
+            g.walk_marker_missed = false;
+            g.blank_until = now + 3.0;
+            phase = 2;
+            g.note("fade after the map drag");
+        }
+    };
+    stop_after_farming(s, Place::BfPoint, 30);
+    s.run();
+
+    const auto j = s.game().journal();
+    ASSERT_LT(index_of(j, "fade after the map drag"), j.size()) << s.story();
+    const std::size_t arrived = index_of(j, "arrived at farming point");
+    ASSERT_LT(arrived, j.size()) << s.story();
+    // Farming started only once the character stood at the point.
+    EXPECT_GT(index_of(j, "automatic combat on"), arrived) << s.story();
+    EXPECT_TRUE(s.stop_reasons().empty()) << s.story();
     EXPECT_EQ(count_of(s.log_texts(), "e2e_bot 已經走到掛機點, 開始掛機"), 1u) << s.story();
     expect_program_healthy(s);
 }

@@ -126,6 +126,27 @@ TEST_F(Walk, UnrecognisedDungeonFramesAreNotArrival) {
     EXPECT_EQ(log_texts(), (std::vector<std::string>{"tester Already reached the farming point, starting to farm"}));
 }
 
+TEST_F(Walk, BlankFrameAfterTheRecheckDragIsNotArrival) {
+    // A loading or fade frame right after the battlefield re-check drag: no
+    // evidence either way, the map stays open and the next pass looks again.
+    g().success_arrival_num = 1;
+    g().check_HP_already = true;
+    push_fresh({});
+    EXPECT_EQ(run(map_with(0)), "continue");
+    EXPECT_EQ(acts(), (std::vector<Act>{drag({639, 359}, {639, 209})}));
+    EXPECT_EQ(g().bf_farm_state, "walking");
+    EXPECT_TRUE(g().check_HP_already);
+    EXPECT_TRUE(log_texts().empty());
+
+    // The next map pass without the marker re-checks at once and arrives.
+    clear();
+    push_fresh({{"map"}});
+    EXPECT_EQ(run(map_with(0)), "continue");
+    EXPECT_EQ(acts(), (std::vector<Act>{drag({639, 359}, {639, 209}), key(27)}));
+    EXPECT_EQ(g().bf_farm_state, "arrival");
+    EXPECT_EQ(log_texts(), (std::vector<std::string>{"tester Already reached the farming point, starting to farm"}));
+}
+
 TEST_F(Walk, RecheckDragStartsAwayFromDetections) {
     g().success_arrival_num = 1;
     push_fresh({{"map"}});

@@ -24,10 +24,12 @@ TEST(ExitSequence, UploadThenMessageOrUpdater) {
         int loading_state = kLoadingDone;
     } cases[] = {
         {"normal end", false, true, false, false, -1, false, false, "", false, 0},
-        {"worker failed in run", true, true, false, false, 0, false, true, "", false, 0},
-        {"china build", true, true, true, false, 0, false, false, "", false, 0},
-        {"duplicate", true, false, false, true, -1, false, false, "Init check", false, 0},
-        {"download failed", true, true, false, true, 1, false, true, "Init check", false, 0},
+        // A worker that failed after the hand-over closed the main window:
+        // the process says so with its status.
+        {"worker failed in run", true, true, false, false, 0, false, true, "", false, 1},
+        {"china build", true, true, true, false, 0, false, false, "", false, 1},
+        {"duplicate", true, false, false, true, -1, false, false, "Init check", false, 1},
+        {"download failed", true, true, false, true, 1, false, true, "Init check", false, 1},
         {"patch ready", true, false, false, false, 2, false, false, "", true, 0},
         {"updater missing", true, false, false, false, 2, true, false, "Init check", true, 1},
         // Where start-up itself failed the process says so with its status.

@@ -86,10 +86,19 @@ TEST_F(WorkerThreadsTest, AFailingBodyRaisesTheSharedFlagOthersKeepRunning) {
                                 while (!release.load()) std::this_thread::yield();
                                 cpu_saw_flag = is_exception.load();
                             }}};
-    shell::StartedWorkers w = shell::start_worker_threads(ctrl, is_exception, dmlog::get_logger("main"));
+    // The reason is kept before the flag rises: whoever sees the flag can say why.
+    std::string reason;
+    bool flag_at_reason = true;
+    shell::StartedWorkers w =
+        shell::start_worker_threads(ctrl, is_exception, dmlog::get_logger("main"), [&](const std::string& why) {
+            reason = why;
+            flag_at_reason = is_exception.load();
+        });
     ASSERT_EQ(w.threads.size(), 2u);
     ASSERT_TRUE(w.threads[0]->wait_finished(std::chrono::seconds(10)));
     EXPECT_TRUE(is_exception.load());
+    EXPECT_EQ(reason, "run_model: model file broken");
+    EXPECT_FALSE(flag_at_reason);
     EXPECT_FALSE(w.threads[1]->finished());  // nothing stops the others
     release = true;
     for (auto& t : w.threads) t->join();

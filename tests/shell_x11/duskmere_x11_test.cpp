@@ -2,6 +2,7 @@
 // and drives it like a user: the account prompt is found among the desktop's
 // windows and answered with synthetic key strokes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,10 +26,11 @@ constexpr int kVkEscape = 27;
 using x11_session::read_text;
 using x11_session::wait_until;
 
-// A working folder of its own (data/ links to the source tree's data).
+// A working folder of its own (data/ links to the source tree's data, except
+// the entries named in `own`, which the test writes itself).
 class WorkFolder : public x11_session::WorkFolder {
 public:
-    WorkFolder() : x11_session::WorkFolder("dm_shell_x11_") {}
+    explicit WorkFolder(const std::vector<std::string>& own = {}) : x11_session::WorkFolder("dm_shell_x11_", own) {}
 };
 
 // One run of the program on the test's X server (QT_QPA_PLATFORM=xcb).
@@ -77,6 +79,15 @@ protected:
             p_.input->key_up(id, vk);
         }
     }
+    // Answers the account prompt of a fresh program and waits for its main window.
+    void log_in(Program& prog) {
+        ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) << prog.output();
+        std::vector<int> keys = keys_for("tester01");
+        keys.push_back(kVkReturn);
+        type_into(windows_titled("Account").at(0), keys);
+        ASSERT_TRUE(wait_until([&] { return windows_titled(kMainTitle).size() == 1; }, 60.0)) << prog.output();
+    }
+    static constexpr const char* kMainTitle = "Duskmere AUTO - Tarnvellisk - 1";
     static std::vector<int> keys_for(const std::string& text) {
         std::vector<int> out;
         for (char c : text) out.push_back(std::toupper(static_cast<unsigned char>(c)));  // letters, digits
@@ -218,4 +229,80 @@ TEST_F(DuskmereX11Test, StartedFromAnotherFolderFindsItsWorkingFolder) {
     EXPECT_EQ(*s1, 0) << named.output();
     EXPECT_EQ(*s2, 0) << installed.output();
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// A model that cannot be loaded ends the program through the exception watch:
+// a box names the file and the reason while the main window is still up; its
+// OK closes the window, the settings are saved and the status says it failed.
+TEST_F(DuskmereX11Test, ModelThatCannotLoadIsNamedInABoxBeforeTheProgramCloses) {
+    struct Case {
+        const char* model;
+        std::string bytes;  // empty: the file is missing
+        const char* says;
+    };
+    const std::string onnx = read_text(fs::path(DM_SOURCE_DIR) / "data" / "obj.onnx");
+    const std::vector<Case> cases = {
+        {"obj.onnx", onnx.substr(0, onnx.size() / 2), "is not a readable ONNX model"},
+        {"digit.pt", "", "digit model file not found or unreadable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        WorkFolder dir({c.model});
+        if (!c.bytes.empty()) x11_session::write_text(dir.path() / "data" / c.model, c.bytes);
+        Program prog(dir.path(), "out_1.txt");
+        ASSERT_TRUE(prog.started());
+        log_in(prog);
+
+        ASSERT_TRUE(wait_until([&] { return windows_titled("Exception").size() == 1; }, 60.0)) << prog.output();
+        EXPECT_EQ(windows_titled(kMainTitle).size(), 1u);  // the box comes first
+        const fs::path log_path = dir.path() / "app_log_1.log";
+        const std::string model_path = (dir.path() / "data" / c.model).string();
+        ASSERT_TRUE(wait_until([&] { return read_text(log_path).find("worker failure box:") != std::string::npos; },
+                               10.0));
+        const std::string log = read_text(log_path);
+        const std::string box = log.substr(log.find("worker failure box:"));
+        EXPECT_NE(box.find("run_model: "), std::string::npos) << box;
+        EXPECT_NE(box.find(model_path), std::string::npos) << box;
+        EXPECT_NE(box.find(c.says), std::string::npos) << box;
+
+        type_into(windows_titled("Exception").at(0), {kVkReturn});
+        const std::optional<int> status = prog.wait_exit(30.0);
+        ASSERT_TRUE(status.has_value()) << prog.output();
+        EXPECT_EQ(*status, 1) << prog.output();
+        const std::string end = read_text(log_path);
+        EXPECT_NE(end.find("save cfg file DONE"), std::string::npos) << end;
+        EXPECT_LT(end.find("worker failure box:"), end.find("trigger closeEvent")) << end;
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / "data" / "cfg.json"));
+    }
+}
+
+// A log file the logging configuration names that is a FIFO: the program
+// once blocked in its open before any window. It is refused as a fault of
+// the configuration: a box and stderr say which file, the status is 1.
+TEST_F(DuskmereX11Test, LogTargetThatIsAFifoIsRefusedAtStartUp) {
+    WorkFolder dir({"my_logger.conf"});
+    const fs::path fifo = dir.path() / "extra.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string conf = read_text(fs::path(DM_SOURCE_DIR) / "data" / "my_logger.conf");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        ASSERT_NE(conf.find(from), std::string::npos) << from;
+        conf.replace(conf.find(from), from.size(), to);
+    };
+    replace("keys=fileHandler,consoleHandler", "keys=fileHandler,consoleHandler,extraHandler");
+    replace("handlers=fileHandler,consoleHandler", "handlers=fileHandler,consoleHandler,extraHandler");
+    conf += "\n[handler_extraHandler]\nclass=FileHandler\nlevel=INFO\nformatter=simpleFormatter\nargs=('" +
+            fifo.string() + "', 'a')\n";
+    x11_session::write_text(dir.path() / "data" / "my_logger.conf", conf);
+
+    Program prog(dir.path(), "out_1.txt");
+    ASSERT_TRUE(prog.started());
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Exception").size() == 1; }, 60.0)) << prog.output();
+    EXPECT_TRUE(windows_titled("Account").empty());
+    type_into(windows_titled("Exception").at(0), {kVkReturn});
+    const std::optional<int> status = prog.wait_exit(30.0);
+    ASSERT_TRUE(status.has_value()) << prog.output();
+    EXPECT_EQ(*status, 1) << prog.output();
+    EXPECT_NE(prog.output().find("[handler_extraHandler] log file '" + fifo.string() + "' is a FIFO"),
+              std::string::npos)
+        << prog.output();
 }

@@ -166,11 +166,24 @@ TEST(Closing, ExceptionTimerClosesTheProgram) {
     EXPECT_TRUE(w.isVisible());  // nothing failed yet
     ASSERT_NE(w.detect_exception_timer, nullptr);
 
-    f.vars().is_exception = true;  // a worker failed
+    // A worker failed; the box names the file and the reason while the
+    // window is still there, then the window closes.
+    f.vars().raise_failure("run_model: detection model file not found or unreadable: /w/data/obj.onnx");
+    bool visible_at_box = false;
+    f.messages->on_box = [&] { visible_at_box = w.isVisible() && !f.vars().on_closing_flag.load(); };
     ASSERT_TRUE(spin_until([&] { return !w.isVisible(); }));
     EXPECT_EQ(w.detect_exception_timer, nullptr);
     EXPECT_TRUE(f.vars().on_closing_flag.load());
     EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(f.messages->boxes.size(), 1u);
+    EXPECT_EQ(f.messages->boxes[0].title, "Exception");
+    const std::string text = f.messages->boxes[0].text.toStdString();
+    EXPECT_NE(text.find("An error stopped the program, it will close now):\nrun_model: detection model file not "
+                        "found or unreadable: /w/data/obj.onnx"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(f.vars().app_log_name), std::string::npos) << text;
+    EXPECT_TRUE(visible_at_box);
     EXPECT_EQ(f.count_in_log("in detect_thread_alived, some thread died"), 1);
     EXPECT_EQ(f.count_in_log("in detect_thread_alived, going to kill Main_app"), 1);
     EXPECT_EQ(f.count_in_log("press close 準備關閉app"), 1);

@@ -32,6 +32,7 @@ class RecordingMessages : public MessageService {
 public:
     QMessageBox::StandardButton information(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({title, text});
+        if (on_box) on_box();  // what the window shows while the box is up
         return answer;
     }
     // Answered as a user pressing Enter (the default button) unless
@@ -44,6 +45,7 @@ public:
     std::vector<Box> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     QMessageBox::StandardButton question_answer = QMessageBox::NoButton;
+    std::function<void()> on_box;
 };
 
 struct Options {

@@ -81,14 +81,24 @@ TEST(LogViewerPage, BadSourceLeavesThePreviousPage) {
     TmpDir t;
     const fs::path src = t.path / "source.json", html = t.path / "log_view.html";
     write(html, "previous page");
+    // A text nested 200 000 lists deep once overflowed the stack.
+    const std::string deep = R"({"20240101_00_00_00": {"text": )" + std::string(200000, '[') +
+                             std::string(200000, ']') + "}}";
     for (const std::string& bad : {std::string(), std::string("{not json"), std::string("[1, 2]"),
-                                  std::string(R"({"20240101_00_00_00": "plain"})")}) {
+                                  std::string(R"({"20240101_00_00_00": "plain"})"), deep}) {
         write(src, bad);
         std::string err;
-        EXPECT_FALSE(set_log_viewer_html(src, html, &err)) << bad;
+        EXPECT_FALSE(set_log_viewer_html(src, html, &err)) << bad.substr(0, 80);
         EXPECT_FALSE(err.empty());
-        EXPECT_EQ(read(html), "previous page") << bad;
+        EXPECT_EQ(read(html), "previous page") << bad.substr(0, 80);
     }
+    write(src, deep);
+    std::string err;
+    EXPECT_FALSE(set_log_viewer_html(src, html, &err));
+    EXPECT_NE(err.find(src.string() + " is damaged: nested deeper than"), std::string::npos) << err;
+    write(src, "{not json");
+    EXPECT_FALSE(set_log_viewer_html(src, html, &err));
+    EXPECT_NE(err.find(src.string() + " is damaged: "), std::string::npos) << err;
     fs::remove(src);
     EXPECT_FALSE(set_log_viewer_html(src, html));
     EXPECT_EQ(read(html), "previous page");

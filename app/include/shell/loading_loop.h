@@ -59,7 +59,8 @@ struct ExitEnv {
 
 // Runs the exit sequence and returns the exit status for the process: 0
 // after an orderly end, 1 after a failed start-up (LOADING_STATE 1, except
-// the end to apply a prepared patch) or when the updater cannot be started.
+// the end to apply a prepared patch), after a main window that a failed
+// worker closed (is_exception), or when the updater cannot be started.
 int run_exit_sequence(ExitEnv& env);
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 // the bot controller, started one after another in a fixed order.
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +25,12 @@ struct StartedWorkers {
 
 // For each name of kWorkerThreadNames, in order: the body of that name in
 // `ctrl.thread_targets` runs on a daemon MyThread that raises `is_exception`
-// and logs to `logger` when it fails; it is started before the next one is
+// and logs to `logger` when it fails (`on_failure`, when given, first gets
+// the thread's name and the reason); it is started before the next one is
 // made. A name without a body (absent or empty) is logged as not built yet
 // and listed in `missing`. Bodies under other names are ignored (logged).
 StartedWorkers start_worker_threads(const BotController& ctrl, std::atomic<bool>& is_exception,
-                                    dmlog::Logger& logger);
+                                    dmlog::Logger& logger,
+                                    std::function<void(const std::string& why)> on_failure = {});
 
 }  // namespace shell

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -332,27 +336,76 @@ private:
     FILE* f_;
 };
 
+// What a log target that is not a regular file is, for the refusal.
+const char* non_regular_kind(const struct stat& st) {
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    return "not a regular file";
+}
+
+// A log goes to a regular file, or nowhere through the null device. Anything
+// else (a FIFO without a reader blocks the open, a device has its own
+// effects) is refused when the configuration is read.
+bool acceptable_log_target(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return true;
+    struct stat null_dev {};
+    return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null_dev) == 0 && S_ISCHR(null_dev.st_mode) &&
+           st.st_rdev == null_dev.st_rdev;
+}
+
+std::runtime_error refused_log_target(const std::string& path, const struct stat& st) {
+    return std::runtime_error("log file '" + path + "' is " + non_regular_kind(st) +
+                              ", not a regular file; name a file there");
+}
+
 class FileHandler : public Handler {
 public:
     FileHandler(const std::string& path, const std::string& mode) : path_(path) {
-        std::ios::openmode m = std::ios::binary | std::ios::out;
-        if (mode.find('w') != std::string::npos) m |= std::ios::trunc;
-        else m |= std::ios::app;
-        out_.open(path, m);
-        if (!out_) throw std::runtime_error("cannot open log file '" + path + "'");
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !acceptable_log_target(st)) throw refused_log_target(path, st);
+        // Non-blocking for the open only: what takes the place of the file
+        // between the look above and the open never stalls the start-up.
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+        flags |= mode.find('w') != std::string::npos ? O_TRUNC : O_APPEND;
+        fd_ = ::open(path.c_str(), flags, 0644);
+        if (fd_ < 0) {
+            const int err = errno;
+            if (::stat(path.c_str(), &st) == 0 && !acceptable_log_target(st)) throw refused_log_target(path, st);
+            throw std::runtime_error("cannot open log file '" + path + "': " + std::strerror(err));
+        }
+        if (::fstat(fd_, &st) != 0 || !acceptable_log_target(st)) {
+            const struct stat seen = st;
+            ::close(fd_);
+            fd_ = -1;
+            throw refused_log_target(path, seen);
+        }
+        const int fl = ::fcntl(fd_, F_GETFL);
+        if (fl != -1) ::fcntl(fd_, F_SETFL, fl & ~O_NONBLOCK);
     }
+    ~FileHandler() override { do_close(); }
+
 protected:
     void write(const std::string& line) override {
-        if (!out_.is_open()) return;
-        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-        out_.flush();
+        const char* p = line.data();
+        std::size_t left = line.size();
+        while (fd_ >= 0 && left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;  // a full disk loses the line, not the program
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
     }
     void do_close() override {
-        if (out_.is_open()) out_.close();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
     }
+
 private:
     std::string path_;
-    std::ofstream out_;
+    int fd_ = -1;
 };
 
 class NullHandler : public Handler {

@@ -43,7 +43,9 @@ std::string demangle(const char* name) {
     return (status == 0 && out) ? std::string(out.get()) : std::string(name);
 }
 
-std::string describe_current_exception() {
+// The exception being handled: its type and text for the log, or (without
+// the type) its text as a user may read it.
+std::string describe_current_exception(bool with_type = true) {
     try {
         throw;
     } catch (const BreakLoopException& e) {
@@ -51,7 +53,7 @@ std::string describe_current_exception() {
     } catch (const ContinueLoopException& e) {
         return "ContinueLoopException: " + e.what();
     } catch (const std::exception& e) {
-        return demangle(typeid(e).name()) + ": " + e.what();
+        return with_type ? demangle(typeid(e).name()) + ": " + e.what() : std::string(e.what());
     } catch (...) {
         return "unknown exception";
     }
@@ -65,6 +67,10 @@ void MyThread::run() {
         } catch (...) {
             // Every exception that leaves a long-lived worker is a failure,
             // the loop-control ones included: the worker is gone for good.
+            try {
+                if (failure_note_) failure_note_(name_ + ": " + describe_current_exception(false));
+            } catch (...) {
+            }
             if (is_exception_) is_exception_->store(true);
             // The exception's own text, then (added by the logger) its type
             // and text as a traceback.

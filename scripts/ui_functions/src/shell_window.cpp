@@ -122,6 +122,20 @@ QString UIFunctions::data_path(const QString& rel) const {
 
 // ------------------------------------------------------ exception watch
 
+std::string UIFunctions::worker_failure_text(const std::string& reason, const std::string& log_name) {
+    // A library's error can run to pages; the box keeps its head, the log all.
+    constexpr std::size_t kMaxReason = 1500;
+    std::string shown = reason;
+    if (shown.size() > kMaxReason) {
+        std::size_t cut = kMaxReason;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        shown = shown.substr(0, cut) + " ...";
+    }
+    std::string text = "程式發生錯誤, 即將關閉 (An error stopped the program, it will close now)";
+    text += shown.empty() ? std::string(".") : ":\n" + shown;
+    return text + "\n\n詳細記錄 (details): " + log_name;
+}
+
 void UIFunctions::detect_exception() {
     auto release_timer = [this] {
         if (!detect_exception_timer) return;
@@ -139,6 +153,15 @@ void UIFunctions::detect_exception() {
             pause(0.5);
             logger.info("in detect_thread_alived, going to kill Main_app");
             release_timer();
+            // The user learns why before the window goes; the close then
+            // saves the settings as always.
+            try {
+                const std::string text = worker_failure_text(vars().failure_reason.get(), vars().app_log_name);
+                logger.error("worker failure box: " + text);
+                messages().information(this, QStringLiteral("Exception"), QString::fromStdString(text));
+            } catch (...) {
+                logger.exception("worker failure box FAILED");
+            }
             on_closing();
         }
     } catch (...) {

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/json_depth.h"
+
 namespace ui_tables {
 
 namespace {
@@ -250,7 +252,18 @@ bool set_log_viewer_html(const std::filesystem::path& source_json, const std::fi
         if (!in) throw std::runtime_error("cannot open " + source_json.string());
         std::ostringstream ss;
         ss << in.rdbuf();
-        const nlohmann::json source = nlohmann::json::parse(ss.str());
+        const std::string text = ss.str();
+        // Deeper text is not ours, and would overflow the stack in the
+        // parser's and the printer's recursion.
+        if (json_depth::exceeds(text))
+            throw std::runtime_error(source_json.string() + " is damaged: nested deeper than " +
+                                     std::to_string(json_depth::kMaxDepth) + " levels");
+        nlohmann::json source;
+        try {
+            source = nlohmann::json::parse(text);
+        } catch (const nlohmann::json::exception& e) {
+            throw std::runtime_error(source_json.string() + " is damaged: " + e.what());
+        }
         const std::string page = build_log_viewer_html(source);
 
         std::ofstream out(html_file, std::ios::binary | std::ios::trunc);

@@ -451,12 +451,12 @@ void Game_Ctrl::dm_thread() {
         } catch (const std::exception& e) {
             logger.info("dm_thread, Exception");
             logger.exception(e.what());
-            vars.is_exception = true;
+            vars.raise_failure(std::string("dm_thread: ") + e.what());
             clock->sleep(1.0);
         } catch (...) {
             logger.info("dm_thread, Exception");
             logger.exception("unknown exception");
-            vars.is_exception = true;
+            vars.raise_failure("dm_thread: unknown exception");
             clock->sleep(1.0);
         }
         dm->close();
@@ -538,12 +538,12 @@ void Game_Ctrl::dm_debug_thread() {
         } catch (const std::exception& e) {
             logger.info("dm_debug_thread, Exception");
             logger.exception(e.what());
-            vars.is_exception = true;
+            vars.raise_failure(std::string("dm_debug_thread: ") + e.what());
             clock->sleep(1.0);
         } catch (...) {
             logger.info("dm_debug_thread, Exception");
             logger.exception("unknown exception");
-            vars.is_exception = true;
+            vars.raise_failure("dm_debug_thread: unknown exception");
             clock->sleep(1.0);
         }
         vars.loading_close_flag = true;

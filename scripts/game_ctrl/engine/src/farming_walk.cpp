@@ -100,7 +100,11 @@ void Game_Ctrl::farm_walking_map_step(const DataDict& d) {
         mouse_drag(point_y >= kDragUpFromY ? "up" : "down", start.first, start.second, kRecheckDrag, kRecheckDrag);
         check_breakloop(1.0);
         const DataDict again = farm_fresh_frame();
-        if (again.count("target_with_close") == 0) {
+        if (!farm_frame_recognised(again)) {
+            // A loading screen or a fade after the drag says nothing about
+            // the marker: the next map pass looks again.
+            logger.info("往上或下拉後畫面無法辨識, 不判斷是否抵達");
+        } else if (again.count("target_with_close") == 0) {
             logger.info("再次檢查 target_with_close, target 都沒有");
             farm_reached_point();
         } else {

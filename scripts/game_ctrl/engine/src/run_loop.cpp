@@ -29,6 +29,18 @@
 
 namespace {
 
+// The text of the exception being handled, for the box shown before the
+// program closes.
+std::string failure_text() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
 constexpr double kBeforeLoadPause = 3.0;
 constexpr double kIdlePoll = 0.3;
 constexpr double kAfterStartPause = 0.5;
@@ -203,7 +215,7 @@ void Game_Ctrl::run_model() {
         } catch (...) {
             logger.info("run_model, 偵測到其他例外狀況");
             logger.exception("run_model exception");
-            vars.is_exception = true;
+            vars.raise_failure("run_model: " + failure_text());
             clock->sleep(kAfterFailurePause);
         }
     }

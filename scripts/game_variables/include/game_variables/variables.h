@@ -26,6 +26,7 @@
 
 #include "common/identity.h"
 #include "common/logging.h"
+#include "game_variables/failure_reason.h"
 #include "game_variables/install_settings.h"
 #include "game_variables/loading_close_flag.h"
 #include "game_variables/shared_value.h"
@@ -80,6 +81,12 @@ public:
     // ---- flags and values shared between threads
     std::atomic<bool> load_ai_done{false};
     std::atomic<bool> is_exception{false};
+    FailureReason failure_reason;
+    // A worker failed for good: keeps the reason, then raises is_exception.
+    void raise_failure(const std::string& why) {
+        failure_reason.keep(why);
+        is_exception = true;
+    }
     std::atomic<bool> on_closing_flag{false};
     std::atomic<bool> start_flag{false};
     std::atomic<bool> init_start_run_model{false};

@@ -1,10 +1,11 @@
 #pragma once
 // MyThread: runs one target callable on a thread of its own. When the target
 // fails with an exception the failure is reported to the whole program: the
-// shared failure flag (my_var.is_exception) is raised first, then the
-// exception is written to the given logger at error level. The loop-control
-// exceptions (BreakLoopException, ContinueLoopException) count as failures
-// too when they leave the target. Nothing ever escapes the thread body.
+// shared failure flag (my_var.is_exception) is raised first (after the
+// optional failure note), then the exception is written to the given logger
+// at error level. The loop-control exceptions (BreakLoopException,
+// ContinueLoopException) count as failures too when they leave the target.
+// Nothing ever escapes the thread body.
 //
 // Lifecycle: construct -> set_class_var -> start -> (target runs) -> ended.
 // A MyThread is started at most once. A daemon thread that is still running
@@ -39,6 +40,11 @@ public:
         set_class_var(my_var.is_exception, logger);
     }
 
+    // Optional: called with "<name>: <the exception's text>" when the target
+    // fails, before the failure flag is raised (so whoever sees the flag
+    // finds the reason already kept).
+    void set_failure_note(std::function<void(const std::string& why)> note) { failure_note_ = std::move(note); }
+
     // Starts the thread. Throws std::logic_error when set_class_var was not
     // called or the thread was already started.
     void start();
@@ -63,6 +69,7 @@ private:
     std::string name_;
     std::atomic<bool>* is_exception_ = nullptr;
     const dmlog::Logger* logger_ = nullptr;
+    std::function<void(const std::string&)> failure_note_;
     bool started_ = false;
     std::thread thread_;
     mutable std::mutex done_mutex_;

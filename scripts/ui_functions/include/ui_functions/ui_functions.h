@@ -99,7 +99,10 @@ public:
     // The update client; the start-up worker calls this once (any thread).
     void set_Updater_class(std::shared_ptr<updater::Updater> Updater);
     std::shared_ptr<updater::Updater> updater_client() const override;
+    // The exception watch: after a worker failed, shows the reason in a box
+    // (worker_failure_text) and closes the program.
     void detect_exception();
+    static std::string worker_failure_text(const std::string& reason, const std::string& log_name);
 
     // ============================================ settings load/save, language
     void load_default_value_to_ui();
