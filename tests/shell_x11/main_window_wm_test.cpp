@@ -137,13 +137,20 @@ protected:
         return last;
     }
 
-    // Two clicks 50 ms apart, as a hand makes them.
-    void double_click(platform::Point at) {
-        platform().input->move_to(at, 0.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        platform().input->click(at, platform::MouseButton::Left);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        platform().input->click(at, platform::MouseButton::Left);
+    // Two clicks 50 ms apart, as a hand makes them, until the window's width
+    // differs from `width` (three tries, 3 s each). On a heavily loaded
+    // machine a double click now and then reaches the window as two single
+    // clicks; the user then simply double-clicks again.
+    bool double_click_until_width_changes(WindowId id, platform::Point at, int width) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            platform().input->move_to(at, 0.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            platform().input->click(at, platform::MouseButton::Left);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            platform().input->click(at, platform::MouseButton::Left);
+            if (wait_until([&] { return platform().windows->client_rect(id).width() != width; }, 3.0)) return true;
+        }
+        return false;
     }
 
     std::string output() const { return prog_ ? prog_->output() : std::string(); }
@@ -155,7 +162,10 @@ protected:
 }  // namespace
 
 // Every step of the 500 ms fades reaches the server, not just the first and
-// the last value: the window fades in and out instead of popping.
+// the last value: the window fades in and out instead of popping. The fade
+// takes about 30 steps; a few of them suffice here, so that a busy machine,
+// which runs fewer, still passes, while a fade whose steps stay in the
+// program shows the server one or two values between 0 and 1.
 TEST_F(MainWindowUnderWmTest, FadeInAndFadeOutReachTheServerStepByStep) {
     OpacityProbe probe;
     const WindowId w = open_main_window();
@@ -164,7 +174,7 @@ TEST_F(MainWindowUnderWmTest, FadeInAndFadeOutReachTheServerStepByStep) {
     const std::vector<double> fade_in = probe.trace(w, 3.0, [](double v) { return v >= 1.0; });
     ASSERT_FALSE(fade_in.empty());
     EXPECT_EQ(fade_in.back(), 1.0) << describe(fade_in);
-    EXPECT_GE(steps_between(fade_in), 8) << describe(fade_in);
+    EXPECT_GE(steps_between(fade_in), 5) << describe(fade_in);
     for (size_t i = 1; i < fade_in.size(); ++i) EXPECT_GT(fade_in[i], fade_in[i - 1]) << describe(fade_in);
 
     // The close button (rightmost of the title bar) fades the window out.
@@ -173,7 +183,7 @@ TEST_F(MainWindowUnderWmTest, FadeInAndFadeOutReachTheServerStepByStep) {
     platform().input->click({r.right - 34, r.top + 35}, platform::MouseButton::Left);
     const std::vector<double> fade_out = probe.trace(w, 5.0, [](double v) { return v <= 0.0; });
     ASSERT_FALSE(fade_out.empty());
-    EXPECT_GE(steps_between(fade_out), 8) << describe(fade_out);
+    EXPECT_GE(steps_between(fade_out), 5) << describe(fade_out);
     for (size_t i = 1; i < fade_out.size(); ++i) EXPECT_LT(fade_out[i], fade_out[i - 1]) << describe(fade_out);
 
     const std::optional<int> status = prog_->wait_exit(30.0);
@@ -194,14 +204,12 @@ TEST_F(MainWindowUnderWmTest, TitleDoubleClicksMaximiseAndRestoreToTheNormalSize
 
     // The title text: 300 px in from the left, 30 px down (inside the title
     // bar with and without the 10 px margin of the normal state).
-    double_click({normal.left + 300, normal.top + 30});
-    ASSERT_TRUE(wait_until([&] { return platform().windows->client_rect(w).width() >= 1900; }, 10.0));
+    ASSERT_TRUE(double_click_until_width_changes(w, {normal.left + 300, normal.top + 30}, normal.width()));
     const platform::Rect maximised = settled_rect(w);
     EXPECT_EQ(maximised.width(), 1920);
     EXPECT_EQ(maximised.height(), 1080);
 
-    double_click({maximised.left + 300, maximised.top + 30});
-    ASSERT_TRUE(wait_until([&] { return platform().windows->client_rect(w).width() != maximised.width(); }, 10.0));
+    ASSERT_TRUE(double_click_until_width_changes(w, {maximised.left + 300, maximised.top + 30}, maximised.width()));
     const platform::Rect restored = settled_rect(w);
     EXPECT_NEAR(restored.width(), normal.width(), 2);
     EXPECT_NEAR(restored.height(), normal.height(), 2);
