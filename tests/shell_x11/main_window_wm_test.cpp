@@ -100,24 +100,36 @@ int steps_between(const std::vector<double>& values) {
 
 class MainWindowUnderWmTest : public ::testing::Test, protected desktop_user::DesktopUser {
 protected:
-    // Starts the program, answers its account prompt and returns the main
-    // window as soon as the window manager lists it (its fade-in has just
-    // begun).
-    WindowId open_main_window() {
+    void start_program() {
         prog_.emplace(std::vector<std::string>{DUSKMERE_BIN}, dir_.path(), dir_.path() / "out_1.txt",
                       std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
+    }
+
+    // The first window whose title holds `part`, polled every 2 ms so that
+    // a fade that starts with the window is caught early.
+    WindowId wait_for_window(const std::string& part, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const auto& w : platform().windows->list_top_level_windows())
+                if (w.visible && w.title.find(part) != std::string::npos) return w.id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return platform::kNoWindow;
+    }
+
+    // Answers the account prompt and returns the main window as soon as the
+    // window manager lists it (its fade-in has just begun).
+    WindowId answer_prompt() {
         if (!wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) return platform::kNoWindow;
         std::vector<int> keys = keys_for("tester01");
         keys.push_back(desktop_user::kVkReturn);
         if (!type_into(windows_titled("Account").at(0), keys)) return platform::kNoWindow;
-        WindowId id = platform::kNoWindow;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (id == platform::kNoWindow && std::chrono::steady_clock::now() < end) {
-            const std::vector<WindowId> found = windows_titled(kMainTitle);
-            if (!found.empty()) id = found.front();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return id;
+        return wait_for_window(kMainTitle, 60.0);
+    }
+
+    WindowId open_main_window() {
+        start_program();
+        return answer_prompt();
     }
 
     // Waits until the window's size has held still for half a second.
@@ -139,8 +151,8 @@ protected:
 
     // Two clicks 50 ms apart, as a hand makes them, until the window's width
     // differs from `width` (three tries, 3 s each). On a heavily loaded
-    // machine a double click now and then reaches the window as two single
-    // clicks; the user then simply double-clicks again.
+    // machine a double click made just after the window has changed its
+    // size now and then misses the title; a user simply double-clicks again.
     bool double_click_until_width_changes(WindowId id, platform::Point at, int width) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             platform().input->move_to(at, 0.0);
@@ -161,14 +173,23 @@ protected:
 
 }  // namespace
 
-// Every step of the 500 ms fades reaches the server, not just the first and
-// the last value: the window fades in and out instead of popping. The fade
-// takes about 30 steps; a few of them suffice here, so that a busy machine,
-// which runs fewer, still passes, while a fade whose steps stay in the
-// program shows the server one or two values between 0 and 1.
-TEST_F(MainWindowUnderWmTest, FadeInAndFadeOutReachTheServerStepByStep) {
+// Every step of the fades reaches the server, not just the first and the
+// last value: the loading window fades in, the main window fades in and out,
+// instead of popping. A fade takes 30 to 50 steps; a few of them suffice
+// here, so that a busy machine, which runs fewer, still passes, while a fade
+// whose steps stay in the program shows the server one or two values
+// between 0 and 1.
+TEST_F(MainWindowUnderWmTest, FadesReachTheServerStepByStep) {
     OpacityProbe probe;
-    const WindowId w = open_main_window();
+    start_program();
+    const WindowId loading = wait_for_window("Loading", 60.0);
+    ASSERT_NE(loading, platform::kNoWindow) << output();
+    const std::vector<double> loading_in = probe.trace(loading, 5.0, [](double v) { return v >= 1.0; });
+    ASSERT_FALSE(loading_in.empty());
+    EXPECT_EQ(loading_in.back(), 1.0) << describe(loading_in);
+    EXPECT_GE(steps_between(loading_in), 5) << describe(loading_in);
+
+    const WindowId w = answer_prompt();
     ASSERT_NE(w, platform::kNoWindow) << output();
 
     const std::vector<double> fade_in = probe.trace(w, 3.0, [](double v) { return v >= 1.0; });
@@ -236,3 +257,4 @@ TEST_F(MainWindowUnderWmTest, QuickClickOnAMenuButtonShowsThePressedColour) {
     const cv::Vec3b bgr = px.at<cv::Vec3b>(0, 0);
     EXPECT_EQ(cv::Vec3i(bgr[2], bgr[1], bgr[0]), cv::Vec3i(0x3e, 0x42, 0x49)) << "pressed colour #3e4249";
 }
+
