@@ -1,9 +1,10 @@
-# dm_add_test(NAME src... LIBS lib... [ENV VAR=VALUE...] [XVFB])
+# dm_add_test(NAME src... LIBS lib... [ENV VAR=VALUE...] [XVFB] [WM name])
 # One GoogleTest executable registered with CTest. Tests run with the
 # source tree's data folder as a known location (DM_SOURCE_DIR) and an
 # offscreen Qt platform; XVFB wraps the run in tools/with-xvfb (a private Xvfb) for X11 tests.
+# WM (e.g. openbox) runs that window manager on the private Xvfb too.
 function(dm_add_test name)
-  cmake_parse_arguments(T "XVFB" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "WM" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
@@ -31,7 +32,10 @@ function(dm_add_test name)
     # our own code makes is still checked.
     list(APPEND env "TSAN_OPTIONS=suppressions=${supp}/tsan.supp:halt_on_error=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1")
   endif()
-  if(T_XVFB)
+  if(T_WM)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb --wm ${T_WM} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} LABELS x11)
+  elseif(T_XVFB)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} LABELS x11)
   else()

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_user.h"
 #include "platform/platform.h"
 #include "x11_session.h"
 
@@ -20,9 +21,8 @@ using platform::WindowId;
 
 namespace {
 
-constexpr int kVkReturn = 13;
-constexpr int kVkEscape = 27;
-
+using desktop_user::kVkEscape;
+using desktop_user::kVkReturn;
 using x11_session::read_text;
 using x11_session::wait_until;
 
@@ -47,38 +47,10 @@ private:
     }
 };
 
-class DuskmereX11Test : public ::testing::Test {
+class DuskmereX11Test : public ::testing::Test, protected desktop_user::DesktopUser {
 protected:
-    void SetUp() override {
-        platform::init_x11_threads();
-        p_ = platform::make_x11_platform();
-    }
+    void type_into(WindowId id, const std::vector<int>& vk_codes) { ASSERT_TRUE(DesktopUser::type_into(id, vk_codes)); }
 
-    std::vector<WindowId> windows_titled(const std::string& title) {
-        std::vector<WindowId> out;
-        for (const auto& w : p_.windows->list_top_level_windows()) {
-            if (w.visible && w.title == title) out.push_back(w.id);
-        }
-        return out;
-    }
-    bool has_window_containing(const std::string& part) {
-        for (const auto& w : p_.windows->list_top_level_windows()) {
-            if (w.visible && w.title.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-    // Focuses the window and types `vk_codes` into it as real key strokes.
-    void type_into(WindowId id, const std::vector<int>& vk_codes) {
-        ASSERT_TRUE(p_.windows->bring_to_front(id));
-        ASSERT_TRUE(wait_until([&] { return p_.windows->foreground_window() == id; }, 5.0));
-        const platform::Rect r = p_.windows->client_rect(id);
-        p_.input->move_to({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, 0.0);
-        for (int vk : vk_codes) {
-            p_.input->key_down(id, vk);  // in front: real key strokes
-            p_.input->key_up(id, vk);
-        }
-    }
     // Answers the account prompt of a fresh program and waits for its main window.
     void log_in(Program& prog) {
         ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) << prog.output();
@@ -88,13 +60,8 @@ protected:
         ASSERT_TRUE(wait_until([&] { return windows_titled(kMainTitle).size() == 1; }, 60.0)) << prog.output();
     }
     static constexpr const char* kMainTitle = "Duskmere AUTO - Tarnvellisk - 1";
-    static std::vector<int> keys_for(const std::string& text) {
-        std::vector<int> out;
-        for (char c : text) out.push_back(std::toupper(static_cast<unsigned char>(c)));  // letters, digits
-        return out;
-    }
 
-    platform::Platform p_;
+    platform::Platform& p_ = platform();
     WorkFolder dir_;
 };
 

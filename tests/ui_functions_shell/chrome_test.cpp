@@ -92,6 +92,17 @@ TEST(Chrome, MenuNavigationAndRefusalWhileARunIsActive) {
     }
     EXPECT_TRUE(f.messages->boxes.empty());
 
+    // A click within the 250 ms hover fade of the pointer's arrival: the
+    // fade stops, so the selected button keeps the pressed colour.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(w.ui->btn_guide, &enter);
+    spin(50);
+    w.ui->btn_guide->click();
+    spin(400);
+    EXPECT_TRUE(w.ui->btn_guide->styleSheet().endsWith("background-color: #3e4249;"))
+        << w.ui->btn_guide->styleSheet().toStdString();
+    w.ui->btn_home->click();
+
     // A run is active while Start is disabled: the four settings pages are
     // refused in the stored language, the other pages still switch.
     w.ui->btn_start->setEnabled(false);

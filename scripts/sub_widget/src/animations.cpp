@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app_settings/app_settings.h"
+#include "platform/qt_display.h"
 
 
 QString rewrite_background_color(const QString& sheet, const QColor& color) {
@@ -64,7 +65,13 @@ void run_hover(QEvent* event, QWidget* w, QPointer<QVariantAnimation>& hover, QP
 Opne_Close_Animation::Opne_Close_Animation(QWidget* target, std::function<void()> open_anim_finish)
     : target_widget(target), open_finish_(std::move(open_anim_finish)) {}
 
-void Opne_Close_Animation::helper_function(QWidget* my_widget, double trans) { my_widget->setWindowOpacity(trans); }
+void Opne_Close_Animation::helper_function(QWidget* my_widget, double trans) {
+    my_widget->setWindowOpacity(trans);
+    // Each step goes to the display server at once: left in the connection's
+    // buffer, the steps of a fade are overwritten by later ones and the
+    // window jumps from almost transparent to opaque.
+    platform::flush_display_requests();
+}
 
 QVariantAnimation* Opne_Close_Animation::apply_color_animation(QWidget* my_widget, const QVariant& start,
                                                                const QVariant& end, int duration) {
@@ -128,6 +135,11 @@ QVariantAnimation* Hover_Colour_Fade::apply_color_animation(QWidget* my_widget, 
 }
 
 void Hover_Colour_Fade::run_animation(QEvent* event) { run_hover(event, widget_, hover_animation, leave_animation); }
+
+void Hover_Colour_Fade::stop() {
+    for (QVariantAnimation* anim : {hover_animation.data(), leave_animation.data()})
+        if (anim) anim->stop();  // deletes itself
+}
 
 My_Animation::My_Animation(QPushButton* b) : Hover_Colour_Fade(b), btn(b) {
     const QString sheet = btn->styleSheet();

@@ -116,6 +116,7 @@ void UIFunctions::uiDefinitions() {
 void UIFunctions::maximize_restore() {
     const std::array<CustomGrip*, 4> grips{left_grip, right_grip, top_grip, bottom_grip};
     if (!GLOBAL_STATE) {
+        size_before_maximise = size();
         showMaximized();
         GLOBAL_STATE = true;
         ui->appMargins->setContentsMargins(0, 0, 0, 0);
@@ -127,7 +128,11 @@ void UIFunctions::maximize_restore() {
     } else {
         GLOBAL_STATE = false;
         showNormal();
-        resize(width() + 1, height() + 1);
+        // Under a window manager the restore arrives later: the size read
+        // here would still be the maximised one. Grow from the size the
+        // window had before it was maximised instead.
+        const QSize normal = size_before_maximise.isValid() ? size_before_maximise : size();
+        resize(normal.width() + 1, normal.height() + 1);
         ui->appMargins->setContentsMargins(10, 10, 10, 10);
         ui->maximizeRestoreAppBtn->setToolTip("Maximize");
         ui->maximizeRestoreAppBtn->setIcon(QIcon(data_path("data/icons/window_maximize.png")));
@@ -188,6 +193,10 @@ void UIFunctions::buttonClick(QPushButton* btn, const QString& btnName) {
                                   : QStringLiteral("Please stop running first"));
         return;
     }
+    // A hover fade still running would paint the hover colour over the
+    // pressed colour set below, and the selected button starts no new fade
+    // to mend it.
+    if (My_Animation* anim = menu_animator(btn)) anim->stop();
     QWidget* page = ui->stackedWidget->findChild<QWidget*>(QLatin1String(row->page));
     if (page && ui->stackedWidget->currentWidget()->objectName() != QLatin1String(row->page)) {
         ui->stackedWidget->setCurrentWidget(page);
@@ -196,8 +205,8 @@ void UIFunctions::buttonClick(QPushButton* btn, const QString& btnName) {
     btn->setStyleSheet(selectMenu(btn->styleSheet()));
 }
 
-bool UIFunctions::eventFilter(QObject* obj, QEvent* event) {
-    const std::array<std::pair<QPushButton*, My_Animation*>, 7> anims{{
+std::array<std::pair<QPushButton*, My_Animation*>, 7> UIFunctions::menu_animators() const {
+    return {{
         {ui->btn_home, btn_home_anim.get()},
         {ui->btn_guide, btn_widgets_anim.get()},
         {ui->btn_about, btn_about_anim.get()},
@@ -206,6 +215,16 @@ bool UIFunctions::eventFilter(QObject* obj, QEvent* event) {
         {ui->btn_bg_setting, btn_bg_setting_anim.get()},
         {ui->btn_setting, btn_setting_anim.get()},
     }};
+}
+
+My_Animation* UIFunctions::menu_animator(const QPushButton* btn) const {
+    for (const auto& [b, anim] : menu_animators())
+        if (b == btn) return anim;
+    return nullptr;
+}
+
+bool UIFunctions::eventFilter(QObject* obj, QEvent* event) {
+    const auto anims = menu_animators();
     for (size_t i = 0; i < anims.size(); ++i) {
         if (obj != anims[i].first || !anims[i].second) continue;
         if (ui->stackedWidget->currentWidget()->objectName() != QLatin1String(kMenu[i].page)) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/qt_display.h"
 #include "ui_loading/frame_files.h"
 #include "ui_loading/loading_ui.h"
 
@@ -41,6 +42,17 @@ std::vector<QByteArray> read_frame_set(const std::string& dir) {
 
 }  // namespace loading_frames
 
+namespace {
+
+// Each step of the fades goes to the display server at once; left in Qt's
+// buffer it would be overwritten by the next and the window would pop up.
+void set_opacity_now(QWidget* w, double opacity) {
+    w->setWindowOpacity(opacity);
+    platform::flush_display_requests();
+}
+
+}  // namespace
+
 void Load_img_worker::run() {
     // A set that cannot be read is logged and left empty; its ready flag is
     // still raised, so the animations go on (showing what they have) instead
@@ -73,14 +85,14 @@ void Loading_UI::open_anim() {
     now_opacity += 0.02;
     if (now_opacity >= 1.0) {
         now_opacity = 1.0;
-        setWindowOpacity(now_opacity);
+        set_opacity_now(this, now_opacity);
         if (load_loop_img_finish.load(std::memory_order_acquire)) {
             drop_timer(open_anim_timer);
             run_account_prompt();
         }
         return;
     }
-    setWindowOpacity(now_opacity);
+    set_opacity_now(this, now_opacity);
 }
 
 void Loading_UI::loop_anim() {
@@ -124,7 +136,7 @@ void Loading_UI::close_anim() {
     now_opacity -= 0.03;
     if (now_opacity < 0.0) {
         now_opacity = 0.0;
-        setWindowOpacity(0.0);
+        set_opacity_now(this, 0.0);
         drop_timer(close_anim_timer);
         app_finish = true;
         close_window_trigger_str = "SUCCESSFUL_CLOSE";
@@ -132,5 +144,5 @@ void Loading_UI::close_anim() {
         logger.info("loading window close");
         return;
     }
-    setWindowOpacity(now_opacity);
+    set_opacity_now(this, now_opacity);
 }

@@ -68,6 +68,9 @@ public:
     // fade, which it stops, or from the resting colour), Leave back to the
     // resting colour; every other event type does nothing.
     void run_animation(QEvent* event);
+    // Stops a running hover or leave fade where it stands, so that it no
+    // longer rewrites the colour (a click has just set one of its own).
+    void stop();
 
 protected:
     explicit Hover_Colour_Fade(QWidget* widget) : widget_(widget) {}

@@ -14,8 +14,10 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -311,6 +313,9 @@ public:
     static QFont change_font(const QString& name, bool is_bold = false);
     bool eventFilter(QObject* obj, QEvent* event) override;
     void buttonClick(QPushButton* btn, const QString& btnName);
+    // The seven menu buttons with their hover animators, in menu order.
+    std::array<std::pair<QPushButton*, My_Animation*>, 7> menu_animators() const;
+    My_Animation* menu_animator(const QPushButton* btn) const;
     void maximize_restore();
     bool returStatus() const { return GLOBAL_STATE; }
     void toggleMenu(bool enable);
@@ -332,6 +337,7 @@ public:
     std::unique_ptr<Ui_MainWindow> ui;
     dmlog::Logger& logger;
     bool GLOBAL_STATE = false;
+    QSize size_before_maximise;  // the normal size, kept by maximize_restore for the restore
     std::unique_ptr<My_Animation> btn_home_anim;
     std::unique_ptr<My_Animation> btn_widgets_anim;
     std::unique_ptr<My_Animation> btn_about_anim;

@@ -1,0 +1,260 @@
+// The real program's main window under a window manager on the test's X
+// server, checked where the user sees it: the opacity the server holds for
+// the window during its fades, the size the window manager gives it after a
+// maximise and a restore, and the colour on screen of a menu button clicked
+// in passing.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <opencv2/core.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_user.h"
+#include "platform/platform.h"
+#include "x11_session.h"
+
+namespace fs = std::filesystem;
+using platform::WindowId;
+using x11_session::read_text;
+using x11_session::wait_until;
+
+namespace {
+
+const std::string kMainTitle = "Duskmere AUTO - Tarnvellisk - 1";
+
+// Reads a window's _NET_WM_WINDOW_OPACITY straight from the server, on a
+// connection of its own (xcb: a vanished window is an error reply, not a
+// process-wide error handler).
+class OpacityProbe {
+public:
+    OpacityProbe() : c_(xcb_connect(nullptr, nullptr)) {
+        const char* name = "_NET_WM_WINDOW_OPACITY";
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        if (r) atom_ = r->atom;
+        free(r);
+    }
+    ~OpacityProbe() { xcb_disconnect(c_); }
+    OpacityProbe(const OpacityProbe&) = delete;
+    OpacityProbe& operator=(const OpacityProbe&) = delete;
+
+    // The opacity the server holds for `w`, 0..1; 1 when the property is
+    // absent (fully opaque windows carry none). nullopt once `w` is gone.
+    std::optional<double> read(WindowId w) {
+        xcb_generic_error_t* err = nullptr;
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, static_cast<xcb_window_t>(w), atom_, XCB_ATOM_CARDINAL, 0, 1), &err);
+        std::optional<double> out;
+        if (r && !err) {
+            out = 1.0;
+            if (r->format == 32 && xcb_get_property_value_length(r) >= 4) {
+                uint32_t v = 0;
+                std::memcpy(&v, xcb_get_property_value(r), 4);
+                out = v / 4294967295.0;
+            }
+        }
+        free(r);
+        free(err);
+        return out;
+    }
+
+    // The values the server held for `w`, each change once, sampled every
+    // 5 ms until `done` says so, the window is gone or `seconds` pass.
+    std::vector<double> trace(WindowId w, double seconds, const std::function<bool(double)>& done) {
+        std::vector<double> seen;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::optional<double> v = read(w);
+            if (!v) break;
+            if (seen.empty() || seen.back() != *v) seen.push_back(*v);
+            if (done(*v)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return seen;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+};
+
+std::string describe(const std::vector<double>& values) {
+    std::string s;
+    for (double v : values) s += std::to_string(v) + " ";
+    return s;
+}
+
+int steps_between(const std::vector<double>& values) {
+    int n = 0;
+    for (double v : values) n += v > 0.0 && v < 1.0;
+    return n;
+}
+
+class MainWindowUnderWmTest : public ::testing::Test, protected desktop_user::DesktopUser {
+protected:
+    void start_program() {
+        prog_.emplace(std::vector<std::string>{DUSKMERE_BIN}, dir_.path(), dir_.path() / "out_1.txt",
+                      std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
+    }
+
+    // The first window whose title holds `part`, polled every 2 ms so that
+    // a fade that starts with the window is caught early.
+    WindowId wait_for_window(const std::string& part, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const auto& w : platform().windows->list_top_level_windows())
+                if (w.visible && w.title.find(part) != std::string::npos) return w.id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return platform::kNoWindow;
+    }
+
+    // Answers the account prompt and returns the main window as soon as the
+    // window manager lists it (its fade-in has just begun).
+    WindowId answer_prompt() {
+        if (!wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) return platform::kNoWindow;
+        std::vector<int> keys = keys_for("tester01");
+        keys.push_back(desktop_user::kVkReturn);
+        if (!type_into(windows_titled("Account").at(0), keys)) return platform::kNoWindow;
+        return wait_for_window(kMainTitle, 60.0);
+    }
+
+    WindowId open_main_window() {
+        start_program();
+        return answer_prompt();
+    }
+
+    // Waits until the window's size has held still for half a second.
+    platform::Rect settled_rect(WindowId id) {
+        platform::Rect last = platform().windows->client_rect(id);
+        auto since = std::chrono::steady_clock::now();
+        wait_until(
+            [&] {
+                const platform::Rect now = platform().windows->client_rect(id);
+                if (now.width() != last.width() || now.height() != last.height()) {
+                    last = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
+            },
+            10.0);
+        return last;
+    }
+
+    // Two clicks 50 ms apart, as a hand makes them, until the window's width
+    // differs from `width` (three tries, 3 s each). On a heavily loaded
+    // machine a double click made just after the window has changed its
+    // size now and then misses the title; a user simply double-clicks again.
+    bool double_click_until_width_changes(WindowId id, platform::Point at, int width) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            platform().input->move_to(at, 0.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            platform().input->click(at, platform::MouseButton::Left);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            platform().input->click(at, platform::MouseButton::Left);
+            if (wait_until([&] { return platform().windows->client_rect(id).width() != width; }, 3.0)) return true;
+        }
+        return false;
+    }
+
+    std::string output() const { return prog_ ? prog_->output() : std::string(); }
+
+    x11_session::WorkFolder dir_{"dm_shell_wm_"};
+    std::optional<x11_session::Program> prog_;
+};
+
+}  // namespace
+
+// Every step of the fades reaches the server, not just the first and the
+// last value: the loading window fades in, the main window fades in and out,
+// instead of popping. A fade takes 30 to 50 steps; a few of them suffice
+// here, so that a busy machine, which runs fewer, still passes, while a fade
+// whose steps stay in the program shows the server one or two values
+// between 0 and 1.
+TEST_F(MainWindowUnderWmTest, FadesReachTheServerStepByStep) {
+    OpacityProbe probe;
+    start_program();
+    const WindowId loading = wait_for_window("Loading", 60.0);
+    ASSERT_NE(loading, platform::kNoWindow) << output();
+    const std::vector<double> loading_in = probe.trace(loading, 5.0, [](double v) { return v >= 1.0; });
+    ASSERT_FALSE(loading_in.empty());
+    EXPECT_EQ(loading_in.back(), 1.0) << describe(loading_in);
+    EXPECT_GE(steps_between(loading_in), 5) << describe(loading_in);
+
+    const WindowId w = answer_prompt();
+    ASSERT_NE(w, platform::kNoWindow) << output();
+
+    const std::vector<double> fade_in = probe.trace(w, 3.0, [](double v) { return v >= 1.0; });
+    ASSERT_FALSE(fade_in.empty());
+    EXPECT_EQ(fade_in.back(), 1.0) << describe(fade_in);
+    EXPECT_GE(steps_between(fade_in), 5) << describe(fade_in);
+    for (size_t i = 1; i < fade_in.size(); ++i) EXPECT_GT(fade_in[i], fade_in[i - 1]) << describe(fade_in);
+
+    // The close button (rightmost of the title bar) fades the window out.
+    const platform::Rect r = platform().windows->client_rect(w);
+    ASSERT_TRUE(platform().windows->bring_to_front(w));
+    platform().input->click({r.right - 34, r.top + 35}, platform::MouseButton::Left);
+    const std::vector<double> fade_out = probe.trace(w, 5.0, [](double v) { return v <= 0.0; });
+    ASSERT_FALSE(fade_out.empty());
+    EXPECT_GE(steps_between(fade_out), 5) << describe(fade_out);
+    for (size_t i = 1; i < fade_out.size(); ++i) EXPECT_LT(fade_out[i], fade_out[i - 1]) << describe(fade_out);
+
+    const std::optional<int> status = prog_->wait_exit(30.0);
+    ASSERT_TRUE(status.has_value()) << output();
+    EXPECT_EQ(*status, 0) << output();
+}
+
+// Double clicks on the title maximise the window and restore it; the window
+// manager's restore arrives after the program has asked for it, and the
+// window still comes back at its normal size (grown by the one pixel of
+// every restore), not at the screen's.
+TEST_F(MainWindowUnderWmTest, TitleDoubleClicksMaximiseAndRestoreToTheNormalSize) {
+    const WindowId w = open_main_window();
+    ASSERT_NE(w, platform::kNoWindow) << output();
+    const platform::Rect normal = settled_rect(w);
+    ASSERT_EQ(normal.width(), 800);
+    ASSERT_EQ(normal.height(), 900);
+
+    // The title text: 300 px in from the left, 30 px down (inside the title
+    // bar with and without the 10 px margin of the normal state).
+    ASSERT_TRUE(double_click_until_width_changes(w, {normal.left + 300, normal.top + 30}, normal.width()));
+    const platform::Rect maximised = settled_rect(w);
+    EXPECT_EQ(maximised.width(), 1920);
+    EXPECT_EQ(maximised.height(), 1080);
+
+    ASSERT_TRUE(double_click_until_width_changes(w, {maximised.left + 300, maximised.top + 30}, maximised.width()));
+    const platform::Rect restored = settled_rect(w);
+    EXPECT_NEAR(restored.width(), normal.width(), 2);
+    EXPECT_NEAR(restored.height(), normal.height(), 2);
+    EXPECT_EQ(read_text(dir_.path() / "app_log_1.log").find("thread exception"), std::string::npos);
+}
+
+// A click that follows the pointer onto a menu button within its 250 ms
+// hover fade: once everything has settled, the screen shows the button in
+// the pressed colour of the selected page, not in the hover colour.
+TEST_F(MainWindowUnderWmTest, QuickClickOnAMenuButtonShowsThePressedColour) {
+    const WindowId w = open_main_window();
+    ASSERT_NE(w, platform::kNoWindow) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the fade-in
+    const platform::Rect r = settled_rect(w);
+
+    // The second menu button (guide): 45 px high below the home button, in
+    // the 60 px wide menu inside the 10 px margin. Its colour is read beside
+    // its icon.
+    const platform::Point guide{r.left + 40, r.top + 176};
+    platform().input->click(guide, platform::MouseButton::Left);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const cv::Mat px = platform().grabber->grab({r.left + 16, r.top + 160, r.left + 17, r.top + 161});
+    ASSERT_FALSE(px.empty()) << platform().grabber->last_error();
+    const cv::Vec3b bgr = px.at<cv::Vec3b>(0, 0);
+    EXPECT_EQ(cv::Vec3i(bgr[2], bgr[1], bgr[0]), cv::Vec3i(0x3e, 0x42, 0x49)) << "pressed colour #3e4249";
+}
+
