@@ -48,10 +48,10 @@ void on_signal(int) { g_interrupted = 1; }
 // Marks a folder this demo made, so that a later run may empty it.
 const char* const kMarker = ".duskmere-demo";
 
-// The game's pace: short walks; HP falls once, 4 s after combat went on at
-// the point, so the run shows an escape and a shop trip.
+// The game's pace: short walks; HP falls once, 20 s after the arrival at the
+// point (with combat on), so the run shows farming, an escape and a shop trip.
 const char* const kGameScript =
-    "walk_seconds 3\nshop_walk_seconds 2\npilot_seconds 1\nhp_drop_after 4\nhp_drop_to 50\n";
+    "walk_seconds 3\nshop_walk_seconds 2\npilot_seconds 1\nhp_drop_after 20\nhp_drop_to 50\n";
 
 struct Options {
     fs::path folder;
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
               << std::endl;
 
     // Follows the game: each change of place is reported once.
-    // DM_DEMO_SHOT=<file.png> saves a picture of the screen a second
+    // DM_DEMO_SHOT=<file.png> saves a picture of the screen two seconds
     // after combat first went on (docs/demo.png comes from there).
     std::string shot_file = std::getenv("DM_DEMO_SHOT") ? std::getenv("DM_DEMO_SHOT") : "";
     double shot_at = -1;
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
             if (events[seen].rfind("place ", 0) == 0)
                 std::cout << "demo: " << static_cast<long>(elapsed()) << " s: the game is at "
                           << events[seen].substr(6) << std::endl;
-            if (events[seen] == "game automatic combat on" && shot_at < 0) shot_at = elapsed() + 1;
+            if (events[seen] == "game automatic combat on" && shot_at < 0) shot_at = elapsed() + 2;
         }
         if (!shot_file.empty() && shot_at >= 0 && elapsed() >= shot_at) {
             const cv::Mat screen = user.platform().grabber->grab({0, 0, sw, sh});
