@@ -4,9 +4,12 @@
 # offscreen Qt platform; XVFB wraps the run in tools/with-xvfb (a private Xvfb) for X11 tests.
 # CASES registers one CTest entry NAME.suffix per GoogleTest filter instead
 # of one for the whole program (long real-time cases that may run in parallel).
+# Every test program joins the target `dm_tests` (top CMakeLists.txt), which
+# builds what CTest runs and nothing else.
 function(dm_add_test name)
   cmake_parse_arguments(T "XVFB" "" "SOURCES;LIBS;ENV;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL APPEND PROPERTY DM_TEST_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     DM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DM_BINARY_DIR="${CMAKE_BINARY_DIR}")
