@@ -1,11 +1,16 @@
-# dm_add_test(NAME src... LIBS lib... [ENV VAR=VALUE...] [XVFB] [WM name])
+# dm_add_test(NAME src... LIBS lib... [ENV VAR=VALUE...] [XVFB] [WM name] [CASES suffix=filter...])
 # One GoogleTest executable registered with CTest. Tests run with the
 # source tree's data folder as a known location (DM_SOURCE_DIR) and an
 # offscreen Qt platform; XVFB wraps the run in tools/with-xvfb (a private Xvfb) for X11 tests.
 # WM (e.g. openbox) runs that window manager on the private Xvfb too.
+# CASES registers one CTest entry NAME.suffix per GoogleTest filter instead
+# of one for the whole program (long real-time cases that may run in parallel).
+# Every test program joins the target `dm_tests` (top CMakeLists.txt), which
+# builds what CTest runs and nothing else.
 function(dm_add_test name)
-  cmake_parse_arguments(T "XVFB" "WM" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "WM" "SOURCES;LIBS;ENV;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL APPEND PROPERTY DM_TEST_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     DM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DM_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -32,16 +37,28 @@ function(dm_add_test name)
     # our own code makes is still checked.
     list(APPEND env "TSAN_OPTIONS=suppressions=${supp}/tsan.supp:halt_on_error=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1")
   endif()
+  set(runner)
+  set(labels)
   if(T_WM)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb --wm ${T_WM} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} LABELS x11)
+    set(runner ${CMAKE_SOURCE_DIR}/tools/with-xvfb --wm ${T_WM})
+    set(labels LABELS x11)
   elseif(T_XVFB)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} LABELS x11)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
+    set(runner ${CMAKE_SOURCE_DIR}/tools/with-xvfb)
+    set(labels LABELS x11)
   endif()
+  if(NOT T_CASES)
+    add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} ${labels})
+    return()
+  endif()
+  # One CTest entry per group of cases, so that `ctest -j` runs them side by side.
+  foreach(case ${T_CASES})
+    string(REPLACE "=" ";" parts "${case}")
+    list(GET parts 0 suffix)
+    list(GET parts 1 filter)
+    add_test(NAME ${name}.${suffix} COMMAND ${runner} $<TARGET_FILE:${name}> --gtest_filter=${filter})
+    set_tests_properties(${name}.${suffix} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} ${labels})
+  endforeach()
 endfunction()
 
 # dm_precompile(target header...)

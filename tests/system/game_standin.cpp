@@ -8,9 +8,7 @@
 // scene's objects. The HP bar and the quick-slot counts are painted where
 // the program's static table reads them.
 //
-// Usage: dm_game_standin --static-cfg FILE --model FILE --log FILE
-//                        [--script FILE] [--title TEXT] [--x N --y N]
-// The script file holds "name value" lines (see Script). Every input is
+// Usage: see kUsage (dm_game_standin --help). The script file holds "name value" lines (see Script). Every input is
 // logged as "<seconds> key <vk>", "<seconds> keyup <vk>",
 // "<seconds> click <x> <y>" (client pixels) and every change of the game as
 // "<seconds> game <what>", seconds since the stand-in started.
@@ -22,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -37,6 +36,23 @@
 #include "grid_scene.h"
 
 namespace {
+
+const char* const kUsage =
+    "Usage: dm_game_standin --static-cfg FILE --model FILE --log FILE\n"
+    "                       [--script FILE] [--title TEXT] [--x N --y N]\n"
+    "A 1280 x 720 window that plays the game's scenes for the program on this\n"
+    "display ($DISPLAY); Ctrl+C or SIGTERM closes it.\n"
+    "  --static-cfg FILE  the program's static table (data/static_cfg.json):\n"
+    "                     where the HP bar and the quick-slot counts go\n"
+    "  --model FILE       the grid detector (tests/system/fixtures/grid_det.onnx);\n"
+    "                     its class names set the colours of the objects\n"
+    "  --log FILE         every key, click and change of the game, with its time\n"
+    "  --script FILE      the pace, lines \"name value\": walk_seconds 3,\n"
+    "                     shop_walk_seconds 2, pilot_seconds 1, hp_drop_after -1\n"
+    "                     (seconds at the point with combat on before HP falls,\n"
+    "                     once; -1: never), hp_drop_to 50, start_place bf_spawn|base\n"
+    "  --title TEXT       the window title (default \"Duskmere (1)\")\n"
+    "  --x N --y N        the window's place on the screen (default 0 0)\n";
 
 volatile sig_atomic_t g_quit = 0;
 void on_signal(int) { g_quit = 1; }
@@ -117,10 +133,34 @@ private:
 
 int main(int argc, char** argv) {
     std::map<std::string, std::string> args{{"--title", "Duskmere (1)"}, {"--x", "0"}, {"--y", "0"}};
-    for (int i = 1; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!args.count(a) && a != "--static-cfg" && a != "--model" && a != "--log" && a != "--script") {
+            std::fprintf(stderr, "dm_game_standin: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "dm_game_standin: %s needs a value\n", a.c_str());
+            return 2;
+        }
+        args[a] = argv[++i];
+    }
     for (const char* need : {"--static-cfg", "--model", "--log"}) {
         if (!args.count(need)) {
-            std::fprintf(stderr, "dm_game_standin: %s is required\n", need);
+            std::fprintf(stderr, "dm_game_standin: %s is required\n%s", need, kUsage);
+            return 2;
+        }
+    }
+    for (const char* num : {"--x", "--y"}) {
+        char* end = nullptr;
+        const std::string& v = args[num];
+        std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0') {
+            std::fprintf(stderr, "dm_game_standin: %s wants a whole number, not %s\n", num, v.c_str());
             return 2;
         }
     }

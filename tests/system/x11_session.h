@@ -43,6 +43,21 @@ inline bool wait_until(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
+// Links every entry of the source tree's data folder `source_data` into
+// `data` except the files the program writes per copy and those named in `own`.
+inline void link_data_folder(const fs::path& source_data, const fs::path& data, const std::vector<std::string>& own) {
+    fs::create_directories(data);
+    for (const auto& e : fs::directory_iterator(source_data)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("cfg", 0) == 0 || name.rfind("debug_img", 0) == 0 || name.rfind("log_viewer", 0) == 0 ||
+            name == "recent_account.txt")
+            continue;
+        bool skip = false;
+        for (const auto& o : own) skip = skip || o == name;
+        if (!skip) fs::create_symlink(e.path(), data / name);
+    }
+}
+
 // A working folder of its own: data/ holds links to every entry of the
 // source tree's data folder except those named in `own` (the test writes
 // those itself) and the files the program writes per copy.
@@ -51,16 +66,7 @@ public:
     explicit WorkFolder(const std::string& prefix, const std::vector<std::string>& own = {}) {
         std::random_device rd;
         path_ = fs::temp_directory_path() / (prefix + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(path_ / "data");
-        for (const auto& e : fs::directory_iterator(fs::path(DM_SOURCE_DIR) / "data")) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("cfg", 0) == 0 || name.rfind("debug_img", 0) == 0 || name.rfind("log_viewer", 0) == 0 ||
-                name == "recent_account.txt")
-                continue;
-            bool skip = false;
-            for (const auto& o : own) skip = skip || o == name;
-            if (!skip) fs::create_symlink(e.path(), path_ / "data" / name);
-        }
+        link_data_folder(fs::path(DM_SOURCE_DIR) / "data", path_ / "data", own);
     }
     ~WorkFolder() {
         if (std::getenv("DM_KEEP_WORK_FOLDER")) return;
@@ -77,9 +83,11 @@ private:
 // (exactly this process) if still running when the object goes.
 class Program {
 public:
-    // `extra_env` entries (NAME=value) replace the inherited ones.
+    // `extra_env` entries (NAME=value) replace the inherited ones. With
+    // `own_group` the child leads a process group of its own, so the
+    // terminal's Ctrl+C reaches only its parent.
     Program(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output,
-            const std::vector<std::string>& extra_env = {})
+            const std::vector<std::string>& extra_env = {}, bool own_group = false)
         : output_(output) {
         std::vector<std::string> env;
         auto overridden = [&](const std::string& e) {
@@ -100,6 +108,7 @@ public:
 
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (own_group) ::setpgid(0, 0);
             int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
             ::dup2(fd, 1);
