@@ -109,6 +109,18 @@ protected:
     static bool same(const cv::Mat& a, const cv::Mat& b) {
         return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
     }
+    // The region once two grabs 200 ms apart agree: a fade or a repaint still
+    // running on a loaded machine is waited out rather than pictured.
+    cv::Mat settled_screen(const Rect& client) {
+        cv::Mat last = screen(client);
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cv::Mat now = screen(client);
+            if (same(now, last)) return now;
+            last = now;
+        }
+        return last;
+    }
     void close_and_wait(x11_session::Program& prog) {
         click(kCloseButton);
         const std::optional<int> status = prog.wait_exit(30.0);
@@ -132,12 +144,13 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
     {
         auto prog = start("out_1.txt", "tester01");
         click(kMenuSetting);
-        chinese = screen(kCaptions);
-        const cv::Mat ticked = screen(kDeadBox);
+        chinese = settled_screen(kCaptions);
+        const cv::Mat ticked = settled_screen(kDeadBox);
 
         click(kDetectDead);
         EXPECT_GT(light(ticked), 10) << "no tick drawn on the stored default";
-        EXPECT_EQ(light(screen(kDeadBox)), 0) << "the tick is still drawn after the click";
+        EXPECT_TRUE(wait_until([&] { return light(screen(kDeadBox)) == 0; }, 5.0))
+            << "the tick is still drawn after the click";
 
         click(kTranslate);
         ASSERT_TRUE(wait_until([&] { return window_titled("INFO").has_value(); }, 10.0)) << prog->output();
@@ -146,7 +159,7 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
         ASSERT_TRUE(p_.windows->bring_to_front(main_));
         EXPECT_TRUE(wait_until([&] { return !same(screen(kCaptions), chinese); }, 5.0))
             << "the captions on screen did not change with the language";
-        english = screen(kCaptions);
+        english = settled_screen(kCaptions);
         close_and_wait(*prog);
     }
     EXPECT_EQ(saved()["now_language"], "en-US");
@@ -155,8 +168,8 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
     {
         auto prog = start("out_2.txt", "tester01");
         click(kMenuSetting);
-        EXPECT_TRUE(same(screen(kCaptions), english)) << "the captions are not in English after the restart";
-        EXPECT_EQ(light(screen(kDeadBox)), 0) << "the check box is ticked again after the restart";
+        EXPECT_TRUE(same(settled_screen(kCaptions), english)) << "the captions are not in English after the restart";
+        EXPECT_EQ(light(settled_screen(kDeadBox)), 0) << "the check box is ticked again after the restart";
         close_and_wait(*prog);
     }
     EXPECT_EQ(saved()["now_language"], "en-US");
