@@ -440,11 +440,12 @@ void Scenario::run() {
         done->set_value();
     });
     // Real-time guard only: a healthy scenario takes a fraction of this
-    // (sanitizer builds run several times slower).
+    // (sanitizer builds run several times slower, and a two-core machine
+    // running four test programs beside a build took over 50 s for one).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr int kRealLimitS = 300;
 #else
-    constexpr int kRealLimitS = 50;
+    constexpr int kRealLimitS = 150;
 #endif
     const bool in_time = finished.wait_for(std::chrono::seconds(kRealLimitS)) == std::future_status::ready;
     if (!in_time) {
