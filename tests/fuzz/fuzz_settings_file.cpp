@@ -40,8 +40,9 @@ const fs::path& work_dir() {
 
 // The settings object with its calibration tables is built once; each input
 // then goes through the settings load the program runs (read, keep aside,
-// merge with the defaults, repairs, migrations), so the harness gets through
-// thousands of inputs a second instead of a few dozen.
+// merge with the defaults, repairs, migrations): about 350 inputs a second
+// in the sanitizer build instead of a few dozen. What is left is the load
+// itself (the repair log lines, the save's serialisation).
 Variables& vars() {
     static Variables* v = [] {
         identity::Tamsell ids;
