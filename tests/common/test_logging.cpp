@@ -77,6 +77,11 @@ TEST_F(LoggingTest, RootsFirstFileHandlerIsRepointedAndLoggersPropagate) {
     dmlog::get_logger("quiet.mod").info("below own level");
     dmlog::get_logger("quiet.mod.child").warning("child of quiet");
     dmlog::get_logger("quiet.mod").error("own handler only");
+    // A caller may ask first, by the same levels.
+    EXPECT_TRUE(dmlog::get_logger("main").enabled_for(dmlog::Level::INFO));
+    EXPECT_FALSE(dmlog::get_logger("Game_Ctrl").enabled_for(dmlog::Level::DEBUG));
+    EXPECT_FALSE(dmlog::get_logger("quiet.mod").enabled_for(dmlog::Level::INFO));
+    EXPECT_TRUE(dmlog::get_logger("quiet.mod.child").enabled_for(dmlog::Level::WARNING));
     dmlog::shutdown();
 
     // "first" is the root's first file handler although "second" comes first in [handlers].

@@ -1,6 +1,13 @@
-// The settings file: any bytes in data/cfg.json give a usable settings
-// object (an unreadable file is kept aside and the settings start from their
-// defaults), never a crash.
+// The settings file: any bytes stored as the settings file give a usable
+// settings object (an unusable file is kept aside and the settings start from
+// their defaults), never a crash.
+//
+// The settings object with its calibration tables is built once. Each input
+// then goes through the settings load the program runs (load_cfg and
+// post_load_cfg: usability check, keep aside, merge with the defaults, kinds
+// and key names, repairs, migrations and their saves) with the file held in
+// memory, and the loader's log lines are dropped before they are built: a few
+// thousand inputs a second in the sanitizer build.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,46 +15,62 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "common/identity.h"
+#include "common/logging.h"
 #include "game_variables/variables.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-const fs::path& work_dir() {
-    static const fs::path dir = [] {
-        // In memory where there is such a folder: every save syncs the file,
-        // which on a disk costs more than the whole load.
-        std::string tmpl = std::string(fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") + "/dm_fuzz_settings_XXXXXX";
-        const char* d = ::mkdtemp(tmpl.data());
-        if (!d) std::abort();
-        const fs::path src = fs::path(DM_SOURCE_DIR) / "data";
-        fs::create_directory(fs::path(d) / "data");
-        for (const char* name : {"pickle", "static_cfg.json", "static_cfg_orb.json"})
-            fs::create_symlink(src / name, fs::path(d) / "data" / name);
-        static const std::string made = d;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(made, ec);
-        });
-        return fs::path(d);
-    }();
-    return dir;
+
+// The folder the settings object is built in, removed at exit.
+fs::path make_work_dir() {
+    std::string tmpl = std::string(fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") + "/dm_fuzz_settings_XXXXXX";
+    const char* d = ::mkdtemp(tmpl.data());
+    if (!d) std::abort();
+    const fs::path src = fs::path(DM_SOURCE_DIR) / "data";
+    fs::create_directory(fs::path(d) / "data");
+    for (const char* name : {"pickle", "static_cfg.json", "static_cfg_orb.json"})
+        fs::create_symlink(src / name, fs::path(d) / "data" / name);
+    static const std::string made = d;
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(made, ec);
+    });
+    return fs::path(d);
 }
 
-// The settings object with its calibration tables is built once; each input
-// then goes through the settings load the program runs (read, keep aside,
-// merge with the defaults, repairs, migrations): about 350 inputs a second
-// in the sanitizer build instead of a few dozen. What is left is the load
-// itself (the repair log lines, the save's serialisation).
+// The settings file as the load sees it: bytes, or none once kept aside.
+struct MemoryFile {
+    std::optional<std::string> bytes;
+    SettingsFileSide side;
+    MemoryFile() {
+        side.read = [this] { return bytes; };
+        side.write = [this](const std::string& b) { bytes = b; };
+        side.keep_aside = [this] {
+            if (!bytes) return std::string();
+            bytes.reset();
+            return std::string("cfg.json.broken-20260101_00_00_00");
+        };
+    }
+};
+
 Variables& vars() {
     static Variables* v = [] {
+        const fs::path dir = make_work_dir();
+        // Only errors are logged: the load's information and warning lines
+        // are not even built.
+        const fs::path conf = dir / "log.conf";
+        std::ofstream(conf) << "[loggers]\nkeys=root\n[handlers]\nkeys=\n[formatters]\nkeys=\n"
+                               "[logger_root]\nlevel=ERROR\nhandlers=\n";
+        dmlog::configure_from_file(conf.string());
         identity::Tamsell ids;
         ids.VERSION = "2.10.0";
-        return new Variables(work_dir(), ids);
+        return new Variables(dir, ids);
     }();
     return *v;
 }
@@ -56,19 +79,13 @@ Variables& vars() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Variables& v = vars();
-    const fs::path cfg = work_dir() / "data" / "cfg.json";
-    std::ofstream(cfg, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    static MemoryFile file;
+    file.bytes.emplace(reinterpret_cast<const char*>(data), size);
     try {
-        v.init_cfg("data/cfg.json");
-        (void)v.cfg_snapshot().dump();
+        v.load_cfg(file.side);
+        v.post_load_cfg(file.side);
     } catch (const std::runtime_error&) {
         // A refusal with a reason is an answer; only crashes count.
-    }
-    // Copies kept aside.
-    for (const auto& e : fs::directory_iterator(work_dir() / "data")) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("cfg.json.", 0) == 0 || name.rfind(".cfg.json", 0) == 0) fs::remove_all(e.path());
     }
     return 0;
 }

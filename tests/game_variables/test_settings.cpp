@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "common/pyfmt.h"
@@ -297,6 +298,50 @@ TEST(Settings, UnusableFileIsKeptAsideAndRebuilt) {
         EXPECT_EQ(lines[0].rfind("Variables|WARNING|", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(kept[0].filename().string()), std::string::npos) << lines[0];
     }
+}
+
+// The load on a file held in memory (how the fuzz harness feeds it) is the
+// load init_cfg runs on the settings file: the same settings, notice and
+// bytes left as the file, and the disk of the object loading from memory
+// stays as it was.
+TEST(Settings, LoadThroughAnotherFileSideIsTheLoadOfTheSettingsFile) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"clean", R"({"version": "2.10.0", "is_orb": true, "hotkey_jump": "F11"})"},
+        {"unusable", R"({"version": "2.10.0", "is_orb": tr)"},
+        {"dropped key, wrong kinds, key name",
+         R"({"version": "2.10.0", "old": 1, "server_type": 2, "telegram_id": 12, "hotkey_map": "F13"})"},
+        {"malformed point", R"({"version": "2.10.0", "bf_map_points": {"L": [["BF1_1", 1]]}})"},
+        {"migrations", R"({"version": "2.1.0", "EPIC_HS_area": 3, "bf_map_points": {"L": [["BF3_3", 1.5, "2"]]}})"},
+        {"reset and migrations", R"({"version": "1.0.0", "item_dict": 5})"},
+    };
+    WorkDir mem_dir;
+    Variables mem(mem_dir.root, testutil::ids());
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        WorkDir w;
+        spit(w.data() / "cfg.json", text);
+        Variables disk(w.root, testutil::ids());
+        const auto kept = broken_files(w.data());
+
+        std::optional<std::string> bytes = text;
+        int kept_aside = 0;
+        SettingsFileSide side;
+        side.read = [&] { return bytes; };
+        side.write = [&](const std::string& b) { bytes = b; };
+        side.keep_aside = [&] {
+            ++kept_aside;
+            bytes.reset();
+            return kept.empty() ? std::string("nothing kept on disk") : kept[0].filename().string();
+        };
+        mem.load_cfg(side);
+        mem.post_load_cfg(side);
+        EXPECT_EQ(mem.cfg_snapshot(), disk.cfg_snapshot());
+        EXPECT_EQ(mem.reset_cfg_data_msg, disk.reset_cfg_data_msg);
+        EXPECT_EQ(bytes, slurp(w.data() / "cfg.json"));
+        EXPECT_EQ(kept_aside, static_cast<int>(kept.size()));
+    }
+    EXPECT_EQ(slurp(mem_dir.data() / "cfg.json"), kBootstrap);
+    EXPECT_TRUE(broken_files(mem_dir.data()).empty());
 }
 
 TEST(Settings, BracketsInsideTextsAreNotNesting) {

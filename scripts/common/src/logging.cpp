@@ -475,13 +475,17 @@ std::vector<const LoggerConf*> chain_for(const Config& c, const std::string& nam
     return out;
 }
 
+// The level of the nearest configured ancestor that sets one (0: all pass).
+int effective_level(const std::vector<const LoggerConf*>& chain) {
+    for (const LoggerConf* l : chain)
+        if (l->level != 0) return l->level;
+    return 0;
+}
+
 void emit(const std::string& name, int level, std::string_view msg, std::string exc_text) {
     std::shared_ptr<Config> c = snapshot();
     auto chain = chain_for(*c, name);
-    int effective = 0;
-    for (const LoggerConf* l : chain)
-        if (l->level != 0) { effective = l->level; break; }
-    if (level < effective) return;
+    if (level < effective_level(chain)) return;
     Record r{name, level, std::string(msg), std::chrono::system_clock::now(), current_thread_name(),
              std::move(exc_text)};
     for (const LoggerConf* l : chain) {
@@ -723,6 +727,11 @@ std::string demangle(const char* mangled) {
 
 void Logger::log(Level level, std::string_view msg) const {
     emit(name_, static_cast<int>(level), msg, {});
+}
+
+bool Logger::enabled_for(Level level) const {
+    std::shared_ptr<Config> c = snapshot();
+    return static_cast<int>(level) >= effective_level(chain_for(*c, name_));
 }
 
 void Logger::exception(std::string_view msg) const {

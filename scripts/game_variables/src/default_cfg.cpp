@@ -2,13 +2,14 @@
 // content, and the version migrations.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <stdexcept>
+#include <vector>
 
 #include "common/pyfmt.h"
 #include "game_variables/settings_file.h"
@@ -157,80 +158,139 @@ bool holds_key_name(const std::string& key) {
     return key.rfind("hotkey_", 0) == 0 || ends_with("_hotkey") || ends_with("_hotkey_2");
 }
 
-// The value `stored` as the kind of `dflt` wants it, or std::nullopt with
-// `why` set. A whole number may be written as a fraction without a
-// fractional part; a chat id or a name may be stored as a number.
-std::optional<ordered_json> fitted(const std::string& key, const ordered_json& stored, const ordered_json& dflt,
-                                   std::string& why) {
-    const auto found = [&] { return std::string(stored.is_number_float() ? "a fraction" : stored.type_name()); };
+// Brings `value` to the kind `dflt` wants, or returns false with `why` set.
+// A whole number may be written as a fraction without a fractional part; a
+// chat id or a name may be stored as a number.
+bool fit(const std::string& key, ordered_json& value, const ordered_json& dflt, std::string& why) {
+    const auto found = [&] { return std::string(value.is_number_float() ? "a fraction" : value.type_name()); };
     if (dflt.is_boolean()) {
-        if (stored.is_boolean()) return stored;
+        if (value.is_boolean()) return true;
         why = "expected true or false, found " + found();
-        return std::nullopt;
+        return false;
     }
     if (dflt.is_number_integer() || dflt.is_number_unsigned()) {
         std::optional<long long> n;
-        if (stored.is_number_integer()) n = stored.get<long long>();
-        if (stored.is_number_unsigned() && stored.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
-            n = static_cast<long long>(stored.get<std::uint64_t>());
-        if (stored.is_number_float()) {
-            const double d = stored.get<double>();
+        if (value.is_number_integer()) n = value.get<long long>();
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
+            n = static_cast<long long>(value.get<std::uint64_t>());
+        if (value.is_number_float()) {
+            const double d = value.get<double>();
             if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9e15) n = static_cast<long long>(d);
         }
         if (!n) {
             why = "expected a whole number, found " + found();
-            return std::nullopt;
+            return false;
         }
         if (*n < INT32_MIN || *n > INT32_MAX) {
             why = "whole number out of range";
-            return std::nullopt;
+            return false;
         }
         // Entries with no widget to absorb another value: the server picks
         // the point table, the grab mode the capture method.
         if ((key == "server_type" || key == "bg_grab_mode") && *n != 0 && *n != 1) {
             why = "must be 0 or 1, found " + std::to_string(*n);
-            return std::nullopt;
+            return false;
         }
-        return ordered_json(*n);
+        value = *n;
+        return true;
     }
     if (dflt.is_string()) {
-        if (stored.is_string()) return stored;
+        if (value.is_string()) return true;
         if ((key == "telegram_id" || key == "telegram_msg_name") &&
-            (stored.is_number_integer() || stored.is_number_unsigned()))
-            return ordered_json(stored.dump());
+            (value.is_number_integer() || value.is_number_unsigned())) {
+            value = value.dump();
+            return true;
+        }
         why = "expected a text, found " + found();
-        return std::nullopt;
+        return false;
     }
-    return stored;  // objects: repaired by their own steps below
+    return true;  // objects: repaired by their own steps below
+}
+
+// The members of a settings object in their order. Appending here skips the
+// search for an equal key, for keys known to be absent.
+ordered_json::object_t::Container& members(ordered_json& object) {
+    return object.get_ref<ordered_json::object_t&>();
+}
+
+// The default table as the merge reads it, built once: the entries in table
+// order, each key's position, and which entries hold a key name.
+struct DefaultIndex {
+    std::vector<const std::pair<const std::string, ordered_json>*> entries;
+    std::unordered_map<std::string_view, std::size_t> position;
+    std::vector<char> key_name;
+};
+
+const DefaultIndex& default_index() {
+    static const DefaultIndex index = [] {
+        DefaultIndex d;
+        for (const auto& entry : static_tables::default_cfg().get_ref<const ordered_json::object_t&>()) {
+            d.position.emplace(entry.first, d.entries.size());
+            d.entries.push_back(&entry);
+            d.key_name.push_back(holds_key_name(entry.first));
+        }
+        return d;
+    }();
+    return index;
 }
 }  // namespace
 
-void Variables::post_load_cfg() {
-    now_default_cfg = static_tables::default_cfg();
+void Variables::post_load_cfg() { post_load_cfg(cfg_file_side()); }
+
+void Variables::post_load_cfg(const SettingsFileSide& file) {
+    // The table is the same at every load: the copy is kept when it still
+    // matches.
+    if (now_default_cfg != static_tables::default_cfg()) now_default_cfg = static_tables::default_cfg();
     ordered_json cfg = cfg_snapshot();
     if (!cfg.is_object()) throw std::runtime_error("settings file '" + CFG_JSON_FILE + "' does not hold a JSON object");
+    // The lists in the log lines are built only for a logger that keeps them.
+    const bool log_info = logger.enabled_for(dmlog::Level::INFO);
+    const bool log_warning = logger.enabled_for(dmlog::Level::WARNING);
 
-    std::vector<std::string> loaded_keys;
-    for (auto it = cfg.begin(); it != cfg.end(); ++it) loaded_keys.push_back(it.key());
-    std::set<std::string> loaded_set(loaded_keys.begin(), loaded_keys.end());
-    std::unordered_map<std::string_view, const ordered_json*> defaults;
-    for (auto it = now_default_cfg.begin(); it != now_default_cfg.end(); ++it) defaults.emplace(it.key(), &it.value());
-
+    // The position in the default table of every loaded entry, kDropped for
+    // a key that is not in it.
+    const DefaultIndex& defaults = default_index();
+    constexpr std::size_t kDropped = SIZE_MAX;
+    std::vector<std::size_t> at;
+    at.reserve(defaults.entries.size());
+    std::vector<char> loaded(defaults.entries.size(), 0);
+    size_t dropped = 0;
+    for (const auto& m : members(cfg)) {
+        const auto d = defaults.position.find(m.first);
+        at.push_back(d == defaults.position.end() ? kDropped : d->second);
+        if (at.back() == kDropped) ++dropped;
+        else loaded[d->second] = 1;
+    }
+    if (log_info) {
+        std::vector<std::string> deleted;
+        for (size_t i = 0; i < at.size(); ++i)
+            if (at[i] == kDropped) deleted.push_back(members(cfg)[i].first);
+        logger.info("delete cfg : " + pyfmt::py_str_list(deleted));
+    }
     ordered_json delete_dict = ordered_json::object();
-    std::vector<std::string> deleted;
-    for (const auto& k : loaded_keys)
-        if (!defaults.count(k)) deleted.push_back(k);
-    logger.info("delete cfg : " + pyfmt::py_str_list(deleted));
-    for (const auto& k : deleted) {
-        delete_dict[k] = cfg[k];
-        cfg.erase(k);
+    if (dropped) {
+        ordered_json kept = ordered_json::object();
+        members(kept).reserve(defaults.entries.size());
+        for (size_t i = 0; i < at.size(); ++i) {
+            auto& m = members(cfg)[i];
+            members(at[i] == kDropped ? delete_dict : kept).emplace_back(m.first, std::move(m.second));
+        }
+        cfg = std::move(kept);
+        at.erase(std::remove(at.begin(), at.end(), kDropped), at.end());
     }
 
-    std::vector<std::string> added;
-    for (auto it = now_default_cfg.begin(); it != now_default_cfg.end(); ++it)
-        if (!loaded_set.count(it.key())) added.push_back(it.key());
-    logger.info("add cfg : " + pyfmt::py_str_list(added));
-    for (const auto& k : added) cfg[k] = *defaults.at(k);
+    if (log_info) {
+        std::vector<std::string> added;
+        for (size_t i = 0; i < loaded.size(); ++i)
+            if (!loaded[i]) added.push_back(defaults.entries[i]->first);
+        logger.info("add cfg : " + pyfmt::py_str_list(added));
+    }
+    members(cfg).reserve(defaults.entries.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        if (loaded[i]) continue;
+        members(cfg).emplace_back(defaults.entries[i]->first, defaults.entries[i]->second);
+        at.push_back(i);
+    }
 
     item_combobox_list = static_tables::item_combobox_list();
 
@@ -247,24 +307,23 @@ void Variables::post_load_cfg() {
     const auto pressable = [&](const std::string& name) { return pressable_names.count(name) > 0; };
     // After the merge cfg holds exactly the keys of the defaults.
     repair_notice_.clear();
-    for (auto it = cfg.begin(); it != cfg.end(); ++it) {
-        const std::string& key = it.key();
-        const ordered_json& dflt = *defaults.at(key);
-        ordered_json& value = it.value();
+    for (size_t i = 0; i < at.size(); ++i) {
+        const std::string& key = members(cfg)[i].first;
+        ordered_json& value = members(cfg)[i].second;
+        const ordered_json& dflt = defaults.entries[at[i]]->second;
         std::string why;
-        if (std::optional<ordered_json> v = fitted(key, value, dflt, why)) {
-            value = std::move(*v);
-        } else {
-            logger.warning("settings entry '" + key + "' " + why + ", default " + dflt.dump() + " used");
+        if (!fit(key, value, dflt, why)) {
+            if (log_warning) logger.warning("settings entry '" + key + "' " + why + ", default " + dflt.dump() + " used");
             value = dflt;
             continue;
         }
-        if (!holds_key_name(key) || !value.is_string()) continue;
-        const std::string name = value.get<std::string>();
+        if (!defaults.key_name[at[i]] || !value.is_string()) continue;
+        const std::string& name = value.get_ref<const std::string&>();
         if (pressable(name) || (name == " " && dflt == " ")) continue;
-        const std::string d = dflt.get<std::string>();
-        logger.warning("settings entry '" + key + "' holds the key name '" + name +
-                       "', which cannot be pressed; default '" + d + "' used");
+        const std::string& d = dflt.get_ref<const std::string&>();
+        if (log_warning)
+            logger.warning("settings entry '" + key + "' holds the key name '" + name +
+                           "', which cannot be pressed; default '" + d + "' used");
         if (!repair_notice_.empty()) repair_notice_ += "\n";
         repair_notice_ += "設定 " + key + " 的按鍵 '" + name + "' 無法使用, 已改回預設值 '" + d + "' (The key '" + name +
                           "' stored for " + key + " cannot be pressed; its default '" + d + "' is used instead)";
@@ -288,7 +347,8 @@ void Variables::post_load_cfg() {
             if (std::find(item_combobox_list.begin(), item_combobox_list.end(), it.key()) == item_combobox_list.end())
                 unknown.push_back(it.key());
         for (const auto& k : unknown) items.erase(k);
-        if (!unknown.empty()) logger.warning("unknown item kinds dropped from item_dict : " + pyfmt::py_str_list(unknown));
+        if (!unknown.empty() && log_warning)
+            logger.warning("unknown item kinds dropped from item_dict : " + pyfmt::py_str_list(unknown));
     }
 
     for (const char* map_key : {"bf_map_points", "bf_map_points_private"}) {
@@ -301,25 +361,24 @@ void Variables::post_load_cfg() {
         }
     }
 
-    cfg_replace(cfg);
+    const ordered_json& stored_version = cfg["version"];
+    const std::string version = stored_version.is_string() ? stored_version.get<std::string>() : std::string();
+    cfg_replace(std::move(cfg));
     if (!reset_keys.empty()) {
         std::lock_guard<std::mutex> lk(cfg_lock);
-        const std::filesystem::path path = abs_path(CFG_JSON_FILE);
-        const std::string kept = keep_aside(path);
-        settings_file::write_atomic(path, settings_file::dump(cfg_snapshot()));
+        const std::string kept = file.keep_aside();
+        file.write(settings_file::dump(cfg_snapshot()));
         logger.warning("設定檔部分內容已重設, 原檔另存為 " + kept + " (settings " + pyfmt::py_str_list(reset_keys) +
                        " of " + CFG_JSON_FILE + " reset to defaults, the file as it was is kept as " + kept + ")");
     }
-    run_migrations(delete_dict);
+    run_migrations(version, delete_dict, file);
 }
 
 // Every migration row whose threshold is not below the stored version runs,
 // oldest first: each row turns settings of the releases before its threshold
 // into those after it, so a file older than several thresholds needs all of
 // them. The version is stamped and the file saved once, after the last row.
-void Variables::run_migrations(const ordered_json& delete_dict) {
-    ordered_json cfg = cfg_snapshot();
-    const std::string ver = cfg["version"].is_string() ? cfg["version"].get<std::string>() : std::string();
+void Variables::run_migrations(const std::string& ver, const ordered_json& delete_dict, const SettingsFileSide& file) {
     std::optional<std::array<long long, 3>> v = parse_version(ver);
     if (!v)
         throw std::runtime_error("settings file '" + CFG_JSON_FILE + "' has no valid version (three whole numbers)");
@@ -328,7 +387,10 @@ void Variables::run_migrations(const ordered_json& delete_dict) {
     std::string msg = kept_aside_notice_;
     if (!repair_notice_.empty()) msg += (msg.empty() ? "" : "\n") + repair_notice_;
     reset_cfg_data_msg = msg;
+    if (std::all_of(std::begin(kMigrations), std::end(kMigrations), [&](const Migration& m) { return *v > m.threshold; }))
+        return;
 
+    ordered_json cfg = cfg_snapshot();
     std::vector<std::string> notices;
     for (const auto& m : kMigrations) {
         if (*v > m.threshold) continue;
@@ -336,11 +398,13 @@ void Variables::run_migrations(const ordered_json& delete_dict) {
         notices.push_back(m.notice);
         logger.info(std::string("cfg migration ") + m.name + " (cfg version " + ver + ")");
     }
-    if (notices.empty()) return;
 
     cfg["version"] = version_;
     cfg_replace(cfg);
-    save_cfg();
+    {
+        std::lock_guard<std::mutex> lk(cfg_lock);
+        file.write(settings_file::dump(cfg));
+    }
     for (size_t i = 0; i < notices.size(); ++i) {
         if (!msg.empty()) msg += "\n";
         msg += notices[i];

@@ -141,8 +141,7 @@ nlohmann::ordered_json make_default_cfg() {
 
 }  // namespace
 
-// Built once: every settings load starts from a copy.
-nlohmann::ordered_json default_cfg() {
+const nlohmann::ordered_json& default_cfg() {
     static const nlohmann::ordered_json d = make_default_cfg();
     return d;
 }

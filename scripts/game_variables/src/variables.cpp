@@ -57,6 +57,7 @@ std::optional<std::array<long long, 3>> parse_version(const std::string& text) {
 Variables::Variables(fs::path work_dir_in, const identity::Tamsell& ids)
     : logger(dmlog::get_logger("Variables")), work_dir(std::move(work_dir_in)) {
     version_ = ids.VERSION;
+    bootstrap_text_ = settings_file::dump(nlohmann::ordered_json::object({{"version", version_}}));
     init_cfg("data/cfg.json");
     STATIC_CFG_JSON_FILE = "data/static_cfg.json";
     STATIC_CFG_ORB_JSON_FILE = "data/static_cfg_orb.json";
@@ -119,11 +120,7 @@ void Variables::cfg_update(const std::function<void(nlohmann::ordered_json&)>& f
 
 // ---------------------------------------------------------------- settings file
 
-void Variables::write_bootstrap() {
-    nlohmann::ordered_json boot = nlohmann::ordered_json::object();
-    boot["version"] = version_;
-    settings_file::write_atomic(abs_path(CFG_JSON_FILE), settings_file::dump(boot));
-}
+void Variables::write_bootstrap() { settings_file::write_atomic(abs_path(CFG_JSON_FILE), bootstrap_text_); }
 
 std::string Variables::keep_aside(const fs::path& file) {
     std::string base = file.filename().string() + ".broken-" + pyfmt::time_stamp_utc8();
@@ -133,22 +130,36 @@ std::string Variables::keep_aside(const fs::path& file) {
     return target.filename().string();
 }
 
+SettingsFileSide Variables::cfg_file_side() {
+    const fs::path path = abs_path(CFG_JSON_FILE);
+    SettingsFileSide side;
+    side.read = [path] { return read_bytes(path); };
+    side.write = [path](const std::string& bytes) { settings_file::write_atomic(path, bytes); };
+    side.keep_aside = [this, path] {
+        std::error_code ec;
+        return fs::is_regular_file(path, ec) ? keep_aside(path) : std::string();
+    };
+    return side;
+}
+
 void Variables::init_cfg(const std::string& cfg_file) {
     CFG_JSON_FILE = cfg_file;
     for (const auto& name : settings_file::remove_stale_temporaries(abs_path(CFG_JSON_FILE)))
         logger.warning("removed " + name + ", left by an interrupted settings save");
     if (!fs::is_regular_file(abs_path(CFG_JSON_FILE))) write_bootstrap();
-    load_cfg();
-    post_load_cfg();
+    const SettingsFileSide file = cfg_file_side();
+    load_cfg(file);
+    post_load_cfg(file);
 }
 
-void Variables::load_cfg() {
+void Variables::load_cfg() { load_cfg(cfg_file_side()); }
+
+void Variables::load_cfg(const SettingsFileSide& file) {
     std::lock_guard<std::mutex> lk(cfg_lock);
-    const fs::path path = abs_path(CFG_JSON_FILE);
 
     // A usable settings file is one JSON object with a three-part version.
     auto try_read = [&](std::string& why) -> std::optional<nlohmann::ordered_json> {
-        auto bytes = read_bytes(path);
+        auto bytes = file.read();
         if (!bytes) { why = "cannot be read"; return std::nullopt; }
         if (bytes->empty()) { why = "empty"; return std::nullopt; }
         if (bytes->compare(0, 3, "\xEF\xBB\xBF") == 0) { why = "starts with a byte-order mark"; return std::nullopt; }
@@ -173,15 +184,15 @@ void Variables::load_cfg() {
     auto loaded = try_read(why);
     kept_aside_notice_.clear();
     if (!loaded) {
-        std::error_code ec;
-        if (fs::is_regular_file(path, ec)) {
-            std::string kept = keep_aside(path);
+        const std::string kept = file.keep_aside();
+        if (!kept.empty()) {
             kept_aside_notice_ = "設定檔無法讀取, 已另存為 " + kept + " 並改用預設值 (The settings file " + CFG_JSON_FILE +
                                  " could not be read; it was kept as " + kept + " and the defaults are used.)";
-            logger.warning("設定檔無法使用 (" + why + "), 已另存為 " + kept + " 並重建 (settings file " +
-                           CFG_JSON_FILE + " unusable, kept as " + kept + ", rebuilt)");
+            if (logger.enabled_for(dmlog::Level::WARNING))
+                logger.warning("設定檔無法使用 (" + why + "), 已另存為 " + kept + " 並重建 (settings file " +
+                               CFG_JSON_FILE + " unusable, kept as " + kept + ", rebuilt)");
         }
-        write_bootstrap();
+        file.write(bootstrap_text_);
         loaded = try_read(why);
         if (!loaded) throw std::runtime_error("settings file '" + CFG_JSON_FILE + "' cannot be read back: " + why);
     }

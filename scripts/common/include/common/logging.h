@@ -24,6 +24,9 @@ public:
     // handled (call it inside a catch block), like Python's logger.exception.
     void exception(std::string_view msg) const;
     void log(Level level, std::string_view msg) const;
+    // Whether a record of `level` would be handled now, like Python's
+    // isEnabledFor: lets a caller skip building a costly message.
+    bool enabled_for(Level level) const;
 
 private:
     std::string name_;

@@ -17,8 +17,8 @@ namespace static_tables {
 const std::vector<std::pair<std::string, int>>& vk_codes();
 // The 67 key names offered by every hotkey selector, in display order.
 const std::vector<std::string>& valid_hotkey_list();
-// The 91 default settings.
-nlohmann::ordered_json default_cfg();
+// The 91 default settings (built once).
+const nlohmann::ordered_json& default_cfg();
 // The item kinds of the quick-slot selectors: "-", "TP", "Base", "Blue", "White".
 const std::vector<std::string>& item_combobox_list();
 // The 81 calibrated maps in loading order (43 Global, then 38 Private).

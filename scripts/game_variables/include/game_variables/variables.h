@@ -35,6 +35,20 @@
 using ImagePtr = std::shared_ptr<const cv::Mat>;
 using WindowHandle = std::int64_t;
 
+// Where a settings load meets its file. init_cfg gives the settings file
+// itself; a caller that checks the load alone (the fuzz harness) gives a
+// stand-in held in memory. The load decides when to read, keep aside and
+// write; these only do it.
+struct SettingsFileSide {
+    // The file's bytes; std::nullopt when it cannot be read.
+    std::function<std::optional<std::string>()> read;
+    // Replaces the file with `bytes`.
+    std::function<void(const std::string& bytes)> write;
+    // Moves the file aside and returns the name it is kept under; "" when
+    // there is no file to keep.
+    std::function<std::string()> keep_aside;
+};
+
 class Variables {
 public:
     // Sets up the state for `work_dir` (which must hold the folder "data"):
@@ -151,7 +165,7 @@ public:
 
     // ---- settings file and instance folders
     void init_cfg(const std::string& cfg_file);
-    void load_cfg();
+    void load_cfg();  // load_cfg(file) on the file CFG_JSON_FILE
     void save_cfg();
     void init_DEBUG_IMG_DIR(const std::string& dir_name);
     void init_LOG_VIEWER(const std::string& dir_name);
@@ -160,7 +174,15 @@ public:
     void switch_to_instance(int n);
 
     // ---- defaults, merge and migrations
-    void post_load_cfg();
+    void post_load_cfg();  // post_load_cfg(file) on the file CFG_JSON_FILE
+
+    // The settings load on any file side: load_cfg puts the stored settings
+    // (or, for an unusable file, kept aside, the first-start settings) into
+    // cfg; post_load_cfg merges them with the defaults, repairs them and runs
+    // the migrations, writing through `file` when it resets entries or
+    // migrates.
+    void load_cfg(const SettingsFileSide& file);
+    void post_load_cfg(const SettingsFileSide& file);
 
     // ---- static tables
     void load_static_cfg();
@@ -174,13 +196,16 @@ private:
     const nlohmann::ordered_json& cfg_at(const std::string& key) const;
     void write_bootstrap();
     std::string keep_aside(const std::filesystem::path& file);
-    void run_migrations(const nlohmann::ordered_json& delete_dict);
+    SettingsFileSide cfg_file_side();
+    void run_migrations(const std::string& stored_version, const nlohmann::ordered_json& delete_dict,
+                        const SettingsFileSide& file);
 
     std::string kept_aside_notice_;  // set by load_cfg when an unusable file was kept aside
     std::string repair_notice_;      // set by post_load_cfg when a stored key name was replaced
     mutable std::mutex cfg_mu_;
     nlohmann::ordered_json cfg_ = nlohmann::ordered_json::object();
     std::string version_;
+    std::string bootstrap_text_;  // the first-start settings file: only the version
 };
 
 // The process-wide object, created on first use for the current working
