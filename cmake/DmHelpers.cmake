@@ -1,3 +1,26 @@
+# dm_test_code(target...)
+# The tests' own code (test programs, fixtures, test kits) compiles for a
+# quick build (DM_QUICK_TEST_CODE, on by default): without optimisation,
+# since it runs once per test and the optimiser spends up to half of a test
+# unit's compile time on GoogleTest's expanded macros, and in the
+# AddressSanitizer build without UBSan's checks of its own statements, which
+# take a third of that build's compile time. The program's code under test
+# keeps its preset's flags, so what the tests run is still the optimised
+# program, and in the 'asan' preset still checked by both sanitizers.
+# The programs a test only starts (the game stand-in) keep the preset's flags.
+option(DM_QUICK_TEST_CODE "Compile test code unoptimised (and without UBSan's checks under DM_ASAN)" ON)
+function(dm_test_code)
+  if(NOT DM_QUICK_TEST_CODE)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE -O0)
+    if(DM_ASAN)
+      target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
+  endforeach()
+endfunction()
+
 # dm_add_test(NAME src... LIBS lib... [ENV VAR=VALUE...] [XVFB] [WM name] [CASES suffix=filter...])
 # One GoogleTest executable registered with CTest. Tests run with the
 # source tree's data folder as a known location (DM_SOURCE_DIR) and an
@@ -10,8 +33,10 @@
 function(dm_add_test name)
   cmake_parse_arguments(T "XVFB" "WM" "SOURCES;LIBS;ENV;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  dm_test_code(${name})
   set_property(GLOBAL APPEND PROPERTY DM_TEST_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  dm_test_precompiled(${name})
   target_compile_definitions(${name} PRIVATE
     DM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DM_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Sanitizer builds run several times slower.
@@ -71,4 +96,35 @@ function(dm_precompile target)
   if(DM_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
+endfunction()
+
+# dm_test_precompiled(target)
+# Test programs share one precompiled header of the third-party headers
+# nearly all of them read (GoogleTest, the JSON library, OpenCV's core, Qt's
+# core, the standard library; target dm_test_pch, made by the first test
+# program): each test unit then parses its own code and the project's
+# headers only. The flags that decide whether a precompiled header fits
+# (optimisation, sanitizers, definitions the headers read) are the same for
+# every test program; CMake's -Winvalid-pch says so if one ever does not, and
+# the headers are then read as text.
+set(DM_PCH_TESTS <gtest/gtest.h> <nlohmann/json.hpp> <opencv2/core.hpp> <QObject> <QString> ${DM_PCH_STD}
+    <filesystem> <fstream> <sstream> <algorithm> <stdexcept>)
+function(dm_test_precompiled target)
+  if(NOT DM_PCH)
+    return()
+  endif()
+  # Every test program can read what the shared header includes.
+  target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json opencv_core Qt6::Core)
+  if(NOT TARGET dm_test_pch)
+    file(WRITE ${CMAKE_BINARY_DIR}/dm_test_pch.cpp "// The shared precompiled header of the test programs.\n")
+    add_library(dm_test_pch OBJECT ${CMAKE_BINARY_DIR}/dm_test_pch.cpp)
+    dm_test_code(dm_test_pch)
+    target_link_libraries(dm_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads
+                          nlohmann_json::nlohmann_json opencv_core Qt6::Core)
+    target_compile_definitions(dm_test_pch PRIVATE
+      DM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DM_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set_target_properties(dm_test_pch PROPERTIES UNITY_BUILD OFF)
+    target_precompile_headers(dm_test_pch PRIVATE ${DM_PCH_TESTS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM dm_test_pch)
 endfunction()
