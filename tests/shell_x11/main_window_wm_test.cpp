@@ -250,11 +250,35 @@ TEST_F(MainWindowUnderWmTest, QuickClickOnAMenuButtonShowsThePressedColour) {
     // the 60 px wide menu inside the 10 px margin. Its colour is read beside
     // its icon.
     const platform::Point guide{r.left + 40, r.top + 176};
+    const auto colour = [&]() -> std::optional<cv::Vec3i> {
+        const cv::Mat px = platform().grabber->grab({r.left + 16, r.top + 160, r.left + 17, r.top + 161});
+        if (px.empty()) return std::nullopt;
+        const cv::Vec3b bgr = px.at<cv::Vec3b>(0, 0);
+        return cv::Vec3i(bgr[2], bgr[1], bgr[0]);
+    };
+    const std::optional<cv::Vec3i> resting = colour();
+    ASSERT_TRUE(resting.has_value()) << platform().grabber->last_error();
     platform().input->click(guide, platform::MouseButton::Left);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const cv::Mat px = platform().grabber->grab({r.left + 16, r.top + 160, r.left + 17, r.top + 161});
-    ASSERT_FALSE(px.empty()) << platform().grabber->last_error();
-    const cv::Vec3b bgr = px.at<cv::Vec3b>(0, 0);
-    EXPECT_EQ(cv::Vec3i(bgr[2], bgr[1], bgr[0]), cv::Vec3i(0x3e, 0x42, 0x49)) << "pressed colour #3e4249";
+
+    // The colour the button keeps: once it has left the resting colour, the
+    // first that holds for 1.5 s, longer than the 1 s hover fade, which
+    // (left running) would end on the hover colour. Polled, not read after a
+    // fixed wait: a loaded machine may paint the click late.
+    std::optional<cv::Vec3i> last;
+    auto since = std::chrono::steady_clock::now();
+    const bool settled = wait_until(
+        [&] {
+            const std::optional<cv::Vec3i> now = colour();
+            if (!now || *now == *resting) return false;
+            if (!last || *now != *last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(1500);
+        },
+        20.0);
+    ASSERT_TRUE(settled) << "the button's colour did not settle after the click; last read "
+                         << (last ? cv::format("%d,%d,%d", (*last)[0], (*last)[1], (*last)[2]) : std::string("none"));
+    EXPECT_EQ(*last, cv::Vec3i(0x3e, 0x42, 0x49)) << "pressed colour #3e4249";
 }
 

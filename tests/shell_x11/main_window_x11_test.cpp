@@ -144,12 +144,14 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
     {
         auto prog = start("out_1.txt", "tester01");
         click(kMenuSetting);
+        // The settings page is on screen once the stored default's tick is
+        // (a loaded machine may show the page late).
+        ASSERT_TRUE(wait_until([&] { return light(screen(kDeadBox)) > 10; }, 20.0))
+            << "no tick drawn on the stored default";
         chinese = settled_screen(kCaptions);
-        const cv::Mat ticked = settled_screen(kDeadBox);
 
         click(kDetectDead);
-        EXPECT_GT(light(ticked), 10) << "no tick drawn on the stored default";
-        EXPECT_TRUE(wait_until([&] { return light(screen(kDeadBox)) == 0; }, 5.0))
+        EXPECT_TRUE(wait_until([&] { return light(screen(kDeadBox)) == 0; }, 20.0))
             << "the tick is still drawn after the click";
 
         click(kTranslate);
@@ -157,7 +159,7 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
         keys_into(*window_titled("INFO"), {kVkReturn});
         ASSERT_TRUE(wait_until([&] { return !window_titled("INFO").has_value(); }, 10.0));
         ASSERT_TRUE(p_.windows->bring_to_front(main_));
-        EXPECT_TRUE(wait_until([&] { return !same(screen(kCaptions), chinese); }, 5.0))
+        EXPECT_TRUE(wait_until([&] { return !same(screen(kCaptions), chinese); }, 20.0))
             << "the captions on screen did not change with the language";
         english = settled_screen(kCaptions);
         close_and_wait(*prog);
@@ -168,7 +170,10 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
     {
         auto prog = start("out_2.txt", "tester01");
         click(kMenuSetting);
-        EXPECT_TRUE(same(settled_screen(kCaptions), english)) << "the captions are not in English after the restart";
+        // Waited for rather than pictured once: until the page is shown the
+        // captions region holds the page before it.
+        EXPECT_TRUE(wait_until([&] { return same(screen(kCaptions), english); }, 20.0))
+            << "the captions are not in English after the restart";
         EXPECT_EQ(light(settled_screen(kDeadBox)), 0) << "the check box is ticked again after the restart";
         close_and_wait(*prog);
     }
@@ -200,13 +205,14 @@ TEST_F(MainWindowX11Test, ClicksOnTheMapMasksReachThePicture) {
     click(kMenuMap);
     click(kMapChoice);
     keys_into(main_, {'E', kVkReturn});  // the first dungeon map: its broadcast band is shaded
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto brightness = [&](int top, int bottom) {
         const cv::Scalar m = cv::mean(screen({kMapPicture.x + 100, kMapPicture.y + top, kMapPicture.x + 600,
                                               kMapPicture.y + bottom}));
         return m[0] + m[1] + m[2];
     };
-    ASSERT_LT(brightness(160, 215), 0.7 * brightness(240, 295)) << "the broadcast band is not shaded";
+    // Waited for: a loaded machine may show the chosen map late.
+    ASSERT_TRUE(wait_until([&] { return brightness(160, 215) < 0.7 * brightness(240, 295); }, 20.0))
+        << "the broadcast band is not shaded";
     struct Case {
         const char* mask;
         Point in_picture;
@@ -215,7 +221,7 @@ TEST_F(MainWindowX11Test, ClicksOnTheMapMasksReachThePicture) {
                           Case{"open picture", {300, 400}}}) {
         ASSERT_TRUE(p_.windows->bring_to_front(main_));
         click({kMapPicture.x + c.in_picture.x, kMapPicture.y + c.in_picture.y});
-        EXPECT_TRUE(wait_until([&] { return window_titled("ERROR").has_value(); }, 5.0)) << c.mask;
+        EXPECT_TRUE(wait_until([&] { return window_titled("ERROR").has_value(); }, 20.0)) << c.mask;
         if (const auto box = window_titled("ERROR")) {
             keys_into(*box, {kVkReturn});
             ASSERT_TRUE(wait_until([&] { return !window_titled("ERROR").has_value(); }, 5.0));
