@@ -116,7 +116,9 @@ function(dm_test_precompiled target)
   # Every test program can read what the shared header includes.
   target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json opencv_core Qt6::Core)
   if(NOT TARGET dm_test_pch)
-    file(WRITE ${CMAKE_BINARY_DIR}/dm_test_pch.cpp "// The shared precompiled header of the test programs.\n")
+    # Written only when it changes, so that a new configure run rebuilds nothing.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/dm_test_pch.cpp
+         CONTENT "// The shared precompiled header of the test programs.\n")
     add_library(dm_test_pch OBJECT ${CMAKE_BINARY_DIR}/dm_test_pch.cpp)
     dm_test_code(dm_test_pch)
     target_link_libraries(dm_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads
