@@ -27,6 +27,7 @@
 #include "shell/message_box.h"
 #include "shell/startup_values.h"
 #include "shell/startup_worker.h"
+#include "shell/termination_signals.h"
 #include "shell/updater_wiring.h"
 #include "shell/worker_threads.h"
 #include "signal/connect_signals.h"
@@ -227,6 +228,18 @@ int run(int argc, char** argv) {
     logger.info("Main_UI_Signal connections: " + std::to_string(table) + " + " + std::to_string(extras));
     main_ui_signal.before_activate_loading_win = [] { UIFunctions::mark_busy_popup_request(my_var()); };
 
+    // From here on SIGTERM, SIGHUP and SIGINT close the windows in order.
+    static bool main_window_up = false;
+    static shell::TerminationCloseEnv tenv;
+    tenv.logger = &logger;
+    tenv.main_window_up = [] { return main_window_up; };
+    tenv.close_main_window = [] { main_ui->on_closing(); };
+    tenv.close_loading_window = [] {
+        if (!l.app_finish) l.close_window("MANUAL_CLOSE");
+    };
+    shell::watch_termination_signals(
+        [](int signo, int count) { shell::close_on_termination_signal(signo, count, tenv); });
+
     // 12. Start-up worker (daemon: the process does not wait for it).
     static shell::HandOverQueue<shell::BotController> q;
     static shell::StartupWorkerEnv wenv;
@@ -285,7 +298,8 @@ int run(int argc, char** argv) {
     const int loading_state = shell::run_loading_loop(lenv);
 
     static shell::StartedWorkers workers;
-    if (loading_state == shell::kLoadingDone) {
+    // A signal during start-up ends it like the loading window's close.
+    if (loading_state == shell::kLoadingDone && shell::termination_signal() == 0) {
         // Hand-over: the controller is in the queue before the state turns
         // 2, so this take does not wait.
         static shell::BotController game_ctrl = q.take();
@@ -293,12 +307,16 @@ int run(int argc, char** argv) {
                                               [](const std::string& why) { my_var().failure_reason.keep(why); });
         // Show the window with its fade-in, start the exception watch, run
         // the event loop until the window has closed.
+        main_window_up = true;
         main_ui->show_with_fade_in();
         main_ui->detect_exception_timer->start(1000);
         logger.info("main window shown");
         app.exec();
         logger.info("event loop returned");
         state.loading_close_flag = true;  // a busy pop-up still open ends too
+    } else if (loading_state == shell::kLoadingDone) {
+        logger.info("start-up ended by " + shell::signal_name(shell::termination_signal()) +
+                    ": the main window is not shown");
     }
 
     // Exit sequence.
@@ -318,12 +336,20 @@ int run(int argc, char** argv) {
         spec.working_dir = fs::current_path().string();
         platform::ProcessLauncher::start(spec);
     };
-    return shell::run_exit_sequence(xenv);
+    const int status = shell::run_exit_sequence(xenv);
+    if (const int signo = shell::termination_signal()) {
+        logger.info("ended by " + shell::signal_name(signo));
+        return shell::termination_exit_status(signo);
+    }
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A console or log pipe whose reader went away makes writes fail, never
+    // ends the program.
+    shell::ignore_broken_pipes();
     // Before any other X11 or GUI call: several threads use Xlib.
     platform::init_x11_threads();
     int status = 1;

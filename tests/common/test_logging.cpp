@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -251,4 +253,38 @@ TEST_F(LoggingTest, ShippedConfigurationNamesEveryLogger) {
     ASSERT_EQ(l.size(), 2u);
     EXPECT_TRUE(std::regex_match(l[0], std::regex(R"(\S+ \S+ - Variables - INFO - x)"))) << l[0];
     EXPECT_FALSE(fs::exists("app_log.log"));
+}
+
+// The console copy of the log on a pipe whose reader went away (`duskmere |
+// head`): with SIGPIPE ignored, as the program has it, the write fails; the
+// console handler is dropped with one line in the file log, and the file log
+// goes on with every record.
+TEST_F(LoggingTest, ConsoleHandlerWhoseStreamFailsIsDroppedWithOneLine) {
+    const fs::path log = dir_ / "app_log_1.log";
+    dmlog::configure_from_file(std::string(DM_SOURCE_DIR) + "/data/my_logger.conf", log.string());
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ::close(p[0]);  // the reader is gone
+    std::fflush(stdout);
+    const int saved_stdout = ::dup(1);
+    ASSERT_GE(saved_stdout, 0);
+    ::dup2(p[1], 1);
+    ::close(p[1]);
+    const auto old_pipe_action = ::signal(SIGPIPE, SIG_IGN);
+    for (int i = 0; i < 3; ++i) dmlog::get_logger("main").info("record " + std::to_string(i));
+    ::signal(SIGPIPE, old_pipe_action);
+    ::dup2(saved_stdout, 1);
+    ::close(saved_stdout);
+    std::clearerr(stdout);
+    dmlog::shutdown();
+
+    const std::vector<std::string> l = lines(log);
+    ASSERT_EQ(l.size(), 4u) << slurp(log);
+    EXPECT_NE(l[0].find("main - INFO - record 0"), std::string::npos) << l[0];
+    EXPECT_NE(l[1].find("logging - WARNING - the console log handler on stdout was dropped: writing failed (Broken "
+                        "pipe)"),
+              std::string::npos)
+        << l[1];
+    EXPECT_NE(l[2].find("main - INFO - record 1"), std::string::npos) << l[2];
+    EXPECT_NE(l[3].find("main - INFO - record 2"), std::string::npos) << l[3];
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -35,6 +36,14 @@ std::string read_file(const std::string& p) {
 }
 
 bool proc_exists(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+// The state letter of /proc/<pid>/stat ('Z' for a zombie); 0 once the
+// process is gone.
+char proc_state(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
+}
 
 TEST(PipeEndpoint, NamesThatCannotLeaveTheFolder) {
     EXPECT_EQ(platform::plugin_pipe_endpoint("12"), "dm_helper_pipe_12");
@@ -277,6 +286,37 @@ TEST(ProcessLauncher, TerminateKillAndOrphans) {
     EXPECT_THROW(platform::ProcessLauncher::start({"/nonexistent/program", {}, ""}), std::system_error);
     TempDir d;
     EXPECT_THROW(platform::ProcessLauncher::start({"/bin/true", {}, d.path() + "/missing"}), std::system_error);
+}
+
+// A process that ends by itself (the plugin server after its idle minute) is
+// reaped at once, while its handle is still held and with no launcher call
+// after the start; a dropped handle's process too. Children started
+// otherwise are never reaped by the launcher.
+TEST(ProcessLauncher, EndedProcessIsReapedWithoutAnyFurtherCall) {
+    const pid_t foreign = ::fork();
+    if (foreign == 0) ::_exit(7);
+    ASSERT_GT(foreign, 0);
+    auto held = platform::ProcessLauncher::start({"/bin/sh", {"-c", "sleep 0.2; exit 4"}, ""});
+    pid_t dropped = 0;
+    {
+        auto q = platform::ProcessLauncher::start({"/bin/sleep", {"0.2"}, ""});
+        dropped = q->pid();
+    }
+    // Only /proc is read meanwhile: no handle or launcher call.
+    for (pid_t pid : {held->pid(), dropped}) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (proc_state(pid) != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(proc_state(pid), 0) << "process " << pid << " is still there (state " << proc_state(pid) << ")";
+    }
+    ASSERT_TRUE(held->exit_status().has_value());  // already known: reaped by the watcher
+    EXPECT_EQ(WEXITSTATUS(*held->exit_status()), 4);
+    EXPECT_FALSE(held->is_alive());
+
+    // The other child is left to its parent: still a zombie, then reaped here.
+    EXPECT_EQ(proc_state(foreign), 'Z');
+    int st = 0;
+    EXPECT_EQ(::waitpid(foreign, &st, 0), foreign);
+    EXPECT_EQ(WEXITSTATUS(st), 7);
 }
 
 }  // namespace

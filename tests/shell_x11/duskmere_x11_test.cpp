@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "desktop_user.h"
 #include "platform/platform.h"
@@ -52,12 +55,28 @@ protected:
     void type_into(WindowId id, const std::vector<int>& vk_codes) { ASSERT_TRUE(DesktopUser::type_into(id, vk_codes)); }
 
     // Answers the account prompt of a fresh program and waits for its main window.
-    void log_in(Program& prog) {
+    void log_in(x11_session::Program& prog) {
         ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) << prog.output();
         std::vector<int> keys = keys_for("tester01");
         keys.push_back(kVkReturn);
         type_into(windows_titled("Account").at(0), keys);
         ASSERT_TRUE(wait_until([&] { return windows_titled(kMainTitle).size() == 1; }, 60.0)) << prog.output();
+    }
+    // log_in, then waits until the program working in `folder` has logged
+    // that its main window is shown (the hand-over is complete).
+    void log_in_until_shown(x11_session::Program& prog, const fs::path& folder) {
+        log_in(prog);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(wait_until(
+            [&] { return read_text(folder / "app_log_1.log").find("main window shown") != std::string::npos; }, 30.0));
+    }
+    // The title bar's close button (rightmost, 28 x 28, inside the 10-pixel
+    // margin and the title bar's right margin), once the 500 ms fade-in is over.
+    void click_close_button(WindowId main_window) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const platform::Rect r = p_.windows->client_rect(main_window);
+        ASSERT_TRUE(p_.windows->bring_to_front(main_window));
+        p_.input->click({r.right - 34, r.top + 35}, platform::MouseButton::Left);
     }
     static constexpr const char* kMainTitle = "Duskmere AUTO - Tarnvellisk - 1";
 
@@ -91,12 +110,9 @@ TEST_F(DuskmereX11Test, TypedAccountNameReachesTheMainWindowAndItsCloseButtonEnd
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 900);
 
-    // The title bar's close button (rightmost, 28 x 28, inside the 10-pixel
-    // margin and the title bar's right margin) fades the window out and
-    // closes it; the program then ends in order.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the 500 ms fade-in
-    ASSERT_TRUE(p_.windows->bring_to_front(main_window));
-    p_.input->click({r.right - 34, r.top + 35}, platform::MouseButton::Left);
+    // The title bar's close button fades the window out and closes it; the
+    // program then ends in order.
+    click_close_button(main_window);
     const std::optional<int> status = prog.wait_exit(30.0);
     ASSERT_TRUE(status.has_value()) << prog.output();
     EXPECT_EQ(*status, 0) << prog.output();
@@ -272,4 +288,122 @@ TEST_F(DuskmereX11Test, LogTargetThatIsAFifoIsRefusedAtStartUp) {
     EXPECT_NE(prog.output().find("[handler_extraHandler] log file '" + fifo.string() + "' is a FIFO"),
               std::string::npos)
         << prog.output();
+}
+
+namespace {
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+struct SignalCase {
+    int signo;
+    const char* name;
+};
+const SignalCase kTerminationSignals[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+
+}  // namespace
+
+// Logout (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C (SIGINT) at the
+// main window close it as its close button does: the settings are saved and
+// the status, 128 + the signal's number, says what ended it.
+TEST_F(DuskmereX11Test, TerminationSignalAtTheMainWindowClosesItInOrder) {
+    for (const SignalCase& c : kTerminationSignals) {
+        SCOPED_TRACE(c.name);
+        WorkFolder dir;
+        Program prog(dir.path(), "out_1.txt");
+        ASSERT_TRUE(prog.started());
+        log_in_until_shown(prog, dir.path());
+        if (HasFatalFailure()) return;
+        const fs::path log_path = dir.path() / "app_log_1.log";
+
+        ASSERT_TRUE(prog.send_signal(c.signo));
+        const std::optional<int> status = prog.wait_exit(60.0);
+        ASSERT_TRUE(status.has_value()) << prog.output();
+        EXPECT_EQ(*status, 128 + c.signo) << prog.output();
+        const std::string log = read_text(log_path);
+        for (const std::string& step : {std::string(c.name) + " received: closing the program in order",
+                                       std::string("press close 準備關閉app"), std::string("trigger closeEvent"),
+                                       std::string("save cfg file DONE"), std::string("event loop returned"),
+                                       "ended by " + std::string(c.name)}) {
+            EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+        }
+        EXPECT_TRUE(windows_titled(kMainTitle).empty());
+    }
+}
+
+// At the account prompt a signal ends the start as the prompt's Cancel does:
+// no main window, nothing started, the status names the signal.
+TEST_F(DuskmereX11Test, TerminationSignalAtTheAccountPromptEndsTheStart) {
+    Program prog(dir_.path(), "out_1.txt");
+    ASSERT_TRUE(prog.started());
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Account").size() == 1; }, 60.0)) << prog.output();
+    ASSERT_TRUE(prog.send_signal(SIGHUP));
+    const std::optional<int> status = prog.wait_exit(60.0);
+    ASSERT_TRUE(status.has_value()) << prog.output();
+    EXPECT_EQ(*status, 128 + SIGHUP) << prog.output();
+    const std::string log = read_text(dir_.path() / "app_log_1.log");
+    EXPECT_NE(log.find("SIGHUP received: closing the program in order"), std::string::npos) << log;
+    EXPECT_NE(log.find("LOADING_STATE=0"), std::string::npos) << log;
+    EXPECT_NE(log.find("ended by SIGHUP"), std::string::npos) << log;
+    EXPECT_EQ(log.find("main window shown"), std::string::npos) << log;
+    EXPECT_EQ(log.find("worker thread run_model"), std::string::npos) << log;
+    EXPECT_TRUE(windows_titled("Account").empty());
+}
+
+// Signals that keep coming while the close runs (an impatient Ctrl+C, a
+// session manager that repeats itself) start nothing more: one close, one
+// whole settings file, the status of the first signal.
+TEST_F(DuskmereX11Test, FurtherSignalsDuringTheCloseLeaveTheSaveWhole) {
+    Program prog(dir_.path(), "out_1.txt");
+    ASSERT_TRUE(prog.started());
+    log_in_until_shown(prog, dir_.path());
+    if (HasFatalFailure()) return;
+    const fs::path log_path = dir_.path() / "app_log_1.log";
+
+    ASSERT_TRUE(prog.send_signal(SIGTERM));
+    ASSERT_TRUE(wait_until([&] { return read_text(log_path).find("SIGTERM received") != std::string::npos; }, 30.0))
+        << read_text(log_path);
+    // Until the event loop has returned; the process is not reaped before
+    // wait_exit, so its pid stays ours throughout.
+    const int more[] = {SIGINT, SIGHUP, SIGTERM};
+    for (int i = 0; i < 1500 && read_text(log_path).find("event loop returned") == std::string::npos; ++i) {
+        prog.send_signal(more[i % 3]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::optional<int> status = prog.wait_exit(60.0);
+    ASSERT_TRUE(status.has_value()) << prog.output();
+    EXPECT_EQ(*status, 128 + SIGTERM) << prog.output();
+    const std::string log = read_text(log_path);
+    EXPECT_NE(log.find("received while closing: the close under way goes on"), std::string::npos) << log;
+    EXPECT_EQ(count_of(log, "trigger closeEvent"), 1u) << log;
+    EXPECT_EQ(count_of(log, "save cfg file DONE"), 1u) << log;
+    const std::string saved = read_text(dir_.path() / "data" / "cfg.json");
+    EXPECT_TRUE(nlohmann::json::accept(saved)) << saved;
+    EXPECT_NE(saved.find("\"is_bg_mode\""), std::string::npos) << saved;
+}
+
+// `duskmere | head -c 100`: the console copy of the log goes to a pipe
+// whose reader leaves during the start. The program goes on (it once died
+// of SIGPIPE, status 141, the settings unsaved), says once in its file log
+// that the console handler was dropped, and closes normally.
+TEST_F(DuskmereX11Test, ConsolePipeWhoseReaderLeftDoesNotEndTheProgram) {
+    // The program itself under bash's exec, its stdout a pipe into head.
+    x11_session::Program prog({"/bin/bash", "-c", "exec \"$0\" > >(head -c 100 > /dev/null)", DUSKMERE_BIN},
+                              dir_.path(), dir_.path() / "out_1.txt", {"QT_QPA_PLATFORM=xcb"});
+    ASSERT_TRUE(prog.started());
+    log_in_until_shown(prog, dir_.path());
+    if (HasFatalFailure()) return;
+    const fs::path log_path = dir_.path() / "app_log_1.log";
+
+    click_close_button(windows_titled(kMainTitle).at(0));
+    const std::optional<int> status = prog.wait_exit(60.0);
+    ASSERT_TRUE(status.has_value()) << prog.output();
+    EXPECT_EQ(*status, 0) << prog.output();
+    const std::string log = read_text(log_path);
+    EXPECT_EQ(count_of(log, "the console log handler on stdout was dropped: writing failed (Broken pipe)"), 1u)
+        << log;
+    EXPECT_NE(log.find("save cfg file DONE"), std::string::npos) << log;
 }

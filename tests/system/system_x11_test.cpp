@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -208,4 +209,47 @@ TEST_F(SystemX11Test, BackgroundRunFarmsThroughThePluginServerWithTheGameWindowC
     // Nothing of the run reached the covering window.
     for (const auto& e : log_events(cover_log))
         EXPECT_TRUE(e.rfind("key", 0) != 0 && e.rfind("click", 0) != 0) << e;
+}
+
+// A signal during a background run (logout while the program farms): the
+// run stops, the settings are saved, the program ends with 128 + 15, and the
+// plugin server, whose link closes with the program, ends too.
+TEST_F(SystemX11Test, TerminationSignalDuringARunClosesInOrderAndEndsThePluginServer) {
+    launch("walk_seconds 3\n", {{"is_bg_mode", true}});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(user_.click_widget(main_, "btn_start"), "");
+    expect_game_events({"game map opened"}, 150.0);
+    if (HasFatalFailure()) return;
+
+    // The plugin server: the process working in this run's data folder.
+    const fs::path data = fs::canonical(dir_.path() / "data");
+    auto servers = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            std::error_code ec;
+            const std::string name = e.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (fs::read_symlink(e.path() / "cwd", ec) != data || ec) continue;
+            if (fs::read_symlink(e.path() / "exe", ec).filename() != "dm_server" || ec) continue;
+            // A zombie has ended: only a running server counts.
+            const std::string stat = read_text(e.path() / "stat");
+            const std::size_t paren = stat.rfind(')');
+            if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z') continue;
+            out.push_back(name);
+        }
+        return out;
+    };
+    ASSERT_EQ(servers().size(), 1u) << app_log();
+
+    ASSERT_TRUE(prog_->send_signal(SIGTERM));
+    const std::optional<int> status = prog_->wait_exit(60.0);
+    ASSERT_TRUE(status.has_value()) << prog_->output();
+    EXPECT_EQ(*status, 128 + SIGTERM) << prog_->output();
+    const std::string log = app_log();
+    for (const char* step : {"SIGTERM received: closing the program in order", "trigger closeEvent",
+                             "save cfg file DONE", "ended by SIGTERM"}) {
+        EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+    }
+    EXPECT_TRUE(nlohmann::json::accept(read_text(dir_.path() / "data/cfg.json")));
+    EXPECT_TRUE(wait_until([&] { return servers().empty(); }, 60.0)) << "the plugin server still runs";
 }

@@ -130,6 +130,9 @@ public:
         ::waitpid(pid_, &st, 0);
         pid_ = -1;
     }
+    // Sends `sig` without waiting; the process stays unreaped (its pid ours)
+    // until wait_exit or stop.
+    bool send_signal(int sig) const { return pid_ > 0 && ::kill(pid_, sig) == 0; }
     // The exit status once the process has ended within `seconds`; nullopt
     // while it still runs (or when a signal ended it: -signal).
     std::optional<int> wait_exit(double seconds) {

@@ -1,5 +1,6 @@
 // Detached process start on Linux with posix_spawn: new session, working
-// folder, standard streams on /dev/null, every other descriptor closed.
+// folder, standard streams on /dev/null, every other descriptor closed; one
+// watcher thread per started process reaps it when it ends.
 #include "platform/process_launcher.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,54 +49,92 @@ void check(int rc, const char* what) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(pid_t pid) : pid_(pid) {}
+// What the handle and the watcher thread share: the watcher may outlive the
+// handle, and the handle the watcher.
+struct ChildProcess::State {
+    explicit State(pid_t p) : pid(p) {}
+    const pid_t pid;
+    std::mutex mutex;
+    bool reaped = false;
+    int status = 0;
+    bool watched = false;  // a watcher thread reaps it
 
-ChildProcess::~ChildProcess() {
-    std::lock_guard<std::mutex> lk(mutex_);
-    if (!reaped_ && !poll_locked()) add_orphan(pid_);
-}
-
-bool ChildProcess::poll_locked() {
-    if (reaped_) return true;
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            reaped_ = true;
-            status_ = status;
+    // Reaps the process if it has ended; true once it is reaped. Called with
+    // `mutex` held, so a signal sent under the same lock never reaches a
+    // process id that has been reaped (and perhaps reused) meanwhile.
+    bool poll_locked() {
+        if (reaped) return true;
+        for (;;) {
+            int st = 0;
+            const pid_t r = ::waitpid(pid, &st, WNOHANG);
+            if (r == pid) {
+                reaped = true;
+                status = st;
+                return true;
+            }
+            if (r == 0) return false;
+            if (errno == EINTR) continue;
+            // ECHILD: someone else reaped it; it is gone either way.
+            reaped = true;
             return true;
         }
-        if (r == 0) return false;
-        if (errno == EINTR) continue;
-        // ECHILD: someone else reaped it; it is gone either way.
-        reaped_ = true;
-        return true;
     }
+};
+
+ChildProcess::ChildProcess(pid_t pid) : pid_(pid), state_(std::make_shared<State>(pid)) {
+    // The watcher waits for the end of this one process without reaping it
+    // (WNOWAIT), then reaps it under the handle's lock. It runs with every
+    // signal blocked, so signal handlers run on the program's other threads.
+    auto watch_child = [](const std::shared_ptr<State>& state) {
+        for (;;) {
+            siginfo_t info{};
+            const int r = ::waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT);
+            if (r != 0 && errno == EINTR) continue;
+            break;  // ended, or not (or no longer) our child: poll_locked settles it
+        }
+        std::lock_guard<std::mutex> lk(state->mutex);
+        state->poll_locked();
+    };
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        std::thread(watch_child, state_).detach();
+        state_->watched = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: the reaper list collects it once the handle goes.
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+ChildProcess::~ChildProcess() {
+    std::lock_guard<std::mutex> lk(state_->mutex);
+    if (!state_->watched && !state_->poll_locked()) add_orphan(pid_);
 }
 
 bool ChildProcess::is_alive() {
     ProcessLauncher::reap_orphans();
-    std::lock_guard<std::mutex> lk(mutex_);
-    return !poll_locked();
+    std::lock_guard<std::mutex> lk(state_->mutex);
+    return !state_->poll_locked();
 }
 
 void ChildProcess::terminate() {
-    std::lock_guard<std::mutex> lk(mutex_);
+    std::lock_guard<std::mutex> lk(state_->mutex);
     // Not yet reaped, so the pid still names our child (alive or zombie).
-    if (!poll_locked()) ::kill(pid_, SIGTERM);
+    if (!state_->poll_locked()) ::kill(pid_, SIGTERM);
 }
 
 void ChildProcess::kill() {
-    std::lock_guard<std::mutex> lk(mutex_);
-    if (!poll_locked()) ::kill(pid_, SIGKILL);
+    std::lock_guard<std::mutex> lk(state_->mutex);
+    if (!state_->poll_locked()) ::kill(pid_, SIGKILL);
 }
 
 bool ChildProcess::wait_for(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         {
-            std::lock_guard<std::mutex> lk(mutex_);
-            if (poll_locked()) return true;
+            std::lock_guard<std::mutex> lk(state_->mutex);
+            if (state_->poll_locked()) return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -102,9 +142,9 @@ bool ChildProcess::wait_for(std::chrono::milliseconds timeout) {
 }
 
 std::optional<int> ChildProcess::exit_status() const {
-    std::lock_guard<std::mutex> lk(mutex_);
-    if (!reaped_) return std::nullopt;
-    return status_;
+    std::lock_guard<std::mutex> lk(state_->mutex);
+    if (!state_->reaped) return std::nullopt;
+    return state_->status;
 }
 
 std::shared_ptr<ChildProcess> ProcessLauncher::start(const LaunchSpec& spec) {

@@ -304,12 +304,18 @@ public:
     int level = 0;
     std::shared_ptr<Formatter> formatter = std::make_shared<Formatter>();
 
-    void handle(const Record& r) {
-        if (r.level < level) return;
+    // Writes the record. Returns the reason when the handler has just been
+    // dropped because its target failed (once; a dropped handler writes
+    // nothing more), an empty text otherwise.
+    std::string handle(const Record& r) {
+        if (r.level < level) return {};
         std::string line = formatter->format(r);
         line += '\n';
         std::lock_guard<std::mutex> lk(mu_);
-        write(line);
+        if (dropped_) return {};
+        std::string failure = write(line);
+        if (!failure.empty()) dropped_ = true;
+        return failure;
     }
     void close() {
         std::lock_guard<std::mutex> lk(mu_);
@@ -317,20 +323,33 @@ public:
     }
 
 protected:
-    virtual void write(const std::string& line) = 0;
+    // Writes one line; returns why the target can take no more lines (the
+    // handler is then dropped), or an empty text.
+    virtual std::string write(const std::string& line) = 0;
     virtual void do_close() {}
 
 private:
     std::mutex mu_;
+    bool dropped_ = false;
 };
 
+// A console stream (stdout or stderr). One that fails (a pipe whose reader
+// went away, a closed terminal) is dropped: the console is only a copy of
+// the log, and the program goes on without it.
 class StreamHandler : public Handler {
 public:
     explicit StreamHandler(FILE* f) : f_(f) {}
 protected:
-    void write(const std::string& line) override {
-        std::fwrite(line.data(), 1, line.size(), f_);
-        std::fflush(f_);
+    std::string write(const std::string& line) override {
+        errno = 0;
+        const std::size_t n = std::fwrite(line.data(), 1, line.size(), f_);
+        const bool flushed = std::fflush(f_) == 0;
+        if (n == line.size() && flushed && !std::ferror(f_)) return {};
+        const int err = errno;
+        std::clearerr(f_);
+        const char* stream = f_ == stdout ? "stdout" : f_ == stderr ? "stderr" : "a stream";
+        return std::string("the console log handler on ") + stream + " was dropped: writing failed (" +
+               (err != 0 ? std::strerror(err) : "write error") + ")";
     }
 private:
     FILE* f_;
@@ -387,16 +406,17 @@ public:
     ~FileHandler() override { do_close(); }
 
 protected:
-    void write(const std::string& line) override {
+    std::string write(const std::string& line) override {
         const char* p = line.data();
         std::size_t left = line.size();
         while (fd_ >= 0 && left > 0) {
             const ssize_t n = ::write(fd_, p, left);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;  // a full disk loses the line, not the program
+            if (n <= 0) return {};  // a full disk loses the line, not the program
             p += n;
             left -= static_cast<std::size_t>(n);
         }
+        return {};
     }
     void do_close() override {
         if (fd_ >= 0) ::close(fd_);
@@ -410,7 +430,7 @@ private:
 
 class NullHandler : public Handler {
 protected:
-    void write(const std::string&) override {}
+    std::string write(const std::string&) override { return {}; }
 };
 
 // ---------------------------------------------------------------- configuration
@@ -488,16 +508,20 @@ void emit(const std::string& name, int level, std::string_view msg, std::string 
     if (level < effective_level(chain)) return;
     Record r{name, level, std::string(msg), std::chrono::system_clock::now(), current_thread_name(),
              std::move(exc_text)};
+    std::vector<std::string> dropped;
     for (const LoggerConf* l : chain) {
         for (auto& h : l->handlers) {
             try {
-                h->handle(r);
+                std::string failure = h->handle(r);
+                if (!failure.empty()) dropped.push_back(std::move(failure));
             } catch (...) {
                 // A failing handler never takes the caller down.
             }
         }
         if (!l->propagate) break;
     }
+    // One line about each dropped handler, through the handlers left.
+    for (const std::string& why : dropped) emit("logging", static_cast<int>(Level::WARNING), why, {});
 }
 
 // INI reader in configparser style: [section], key = value or key: value,

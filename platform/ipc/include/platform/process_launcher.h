@@ -1,9 +1,10 @@
 #pragma once
 // Detached start of an outside program: own session, chosen working folder,
 // standard streams on the null device, no other inherited descriptors.
-// The returned handle checks and ends the process and reaps it; a handle
-// dropped while its process still runs hands the process to a reaper list
-// that later launcher calls (and reap_orphans()) collect, so no zombie stays.
+// The returned handle checks and ends the process. A watcher thread of the
+// launcher waits for that one process (never for any other child) and reaps
+// it as soon as it ends, whether or not anyone holds or asks the handle, so
+// no zombie stays behind; the handle then reports its exit status.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@ struct LaunchSpec {
 
 class ChildProcess {
 public:
+    // Takes charge of the child `pid`: its watcher reaps it when it ends.
     explicit ChildProcess(pid_t pid);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -41,11 +43,9 @@ public:
     std::optional<int> exit_status() const;
 
 private:
-    bool poll_locked();
+    struct State;
     pid_t pid_;
-    mutable std::mutex mutex_;
-    bool reaped_ = false;
-    int status_ = 0;
+    std::shared_ptr<State> state_;  // shared with the watcher thread
 };
 
 class ProcessLauncher {
@@ -53,7 +53,8 @@ public:
     // Starts the program. Throws std::system_error when it cannot be started
     // (missing file, not executable, bad working folder).
     static std::shared_ptr<ChildProcess> start(const LaunchSpec& spec);
-    // Reaps exited processes whose handles were dropped.
+    // Reaps exited processes that no watcher could be started for (a thread
+    // could not be created); launcher calls and alive checks call it too.
     static void reap_orphans();
 };
 
