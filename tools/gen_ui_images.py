@@ -8,6 +8,10 @@ Output (committed; the build needs no Python):
   scripts/ui_main/data/icons/*.png     40 icons, 20 x 20 (16 x 16 ticks, 30 x 30 language)
   scripts/ui_main/data/images/*.png    10 pictures: logo, potions, scrolls
   scripts/ui_main/resources.qrc        prefixes /icons and /images
+  data/icons/*.png, data/images/*.png  copies of the pictures that the program
+                                       also reads from the data folder at run
+                                       time (real files: the folder is copied
+                                       on its own, e.g. with cp -a)
 
 Flat shapes in the window's theme colours, drawn at four times the size and
 scaled down for smooth edges. The two large logos are drawn flat in a palette
@@ -16,9 +20,17 @@ Needs Debian's python3-pil.
 """
 import math
 import os
+import shutil
 import sys
 
 from PIL import Image, ImageDraw, ImageFont
+
+# Pictures the program also loads from the data folder at run time.
+DATA_COPIES = {
+    "icons": ["check.png", "translate.png", "window_maximize.png", "window_restore.png"],
+    "images": ["Base.png", "Blue.png", "HP_0.png", "HP_1.png", "HP_2.png", "ONLY_APP_LOGO.png", "TP.png",
+               "White.png"],
+}
 
 SS = 4  # supersampling factor of the small pictures
 
@@ -436,6 +448,14 @@ def main():
                 f.write(f"    <file>data/{folder}/{name}</file>\n")
             f.write("  </qresource>\n")
         f.write("</RCC>\n")
+    for folder, names in DATA_COPIES.items():
+        out = os.path.join(root, "data", folder)
+        os.makedirs(out, exist_ok=True)
+        for name in names:
+            target = os.path.join(out, name)
+            if os.path.islink(target):
+                os.remove(target)
+            shutil.copyfile(os.path.join(base, "data", folder, name), target)
     print(f"{len(icon_files)} icons, {len(image_files)} pictures")
 
 

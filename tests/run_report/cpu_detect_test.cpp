@@ -51,8 +51,9 @@ TEST(CpuDetect, SamplesOnlyDuringARunAndEndsOnClose) {
     w.samples = {7.0, 100.0, 33.33};
     run_report::cpu_detect(w.env());
     // Idle polls of 0.3 s, then back-to-back samples while the run lasts; the
-    // sample in progress when the run ends is still shown.
-    EXPECT_EQ(w.labels, (std::vector<std::string>{"CPU 使用率 : 7.0", "CPU 使用率 : 100.0", "CPU 使用率 : 33.3"}));
+    // sample in progress when the run ends is dropped: the window has gone
+    // back to its idle text by the time it would arrive.
+    EXPECT_EQ(w.labels, (std::vector<std::string>{"CPU 使用率 : 7.0", "CPU 使用率 : 100.0"}));
     EXPECT_EQ(w.sleeps, (std::vector<double>{0.3, 0.3, 0.3, 0.3}));
     EXPECT_EQ(h8test::take_log(), "INFO|Game_Ctrl|in cpu_detect\nINFO|Game_Ctrl|in cpu_detect, detect app closed\n");
 }

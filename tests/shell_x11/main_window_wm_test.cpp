@@ -193,7 +193,7 @@ TEST_F(MainWindowUnderWmTest, FadesReachTheServerStepByStep) {
     const WindowId w = answer_prompt();
     ASSERT_NE(w, platform::kNoWindow) << output();
 
-    const std::vector<double> fade_in = probe.trace(w, 3.0, [](double v) { return v >= 1.0; });
+    const std::vector<double> fade_in = probe.trace(w, 10.0, [](double v) { return v >= 1.0; });
     ASSERT_FALSE(fade_in.empty());
     EXPECT_EQ(fade_in.back(), 1.0) << describe(fade_in);
     for (size_t i = 1; i < fade_in.size(); ++i) EXPECT_GT(fade_in[i], fade_in[i - 1]) << describe(fade_in);
@@ -204,14 +204,10 @@ TEST_F(MainWindowUnderWmTest, FadesReachTheServerStepByStep) {
     platform().input->click({r.right - 34, r.top + 35}, platform::MouseButton::Left);
     const std::vector<double> fade_out = probe.trace(w, 5.0, [](double v) { return v <= 0.0; });
     ASSERT_FALSE(fade_out.empty());
-    // The main window's two fades run through one animation: its first
-    // paint, on a loaded machine, can hold the event loop for the whole
-    // fade-in, which then shows its first and last value only (the fade is
-    // timed, not counted). One of the two reaching the server step by step
-    // shows the steps are sent; with steps that stay in the program neither
-    // does.
-    EXPECT_GE(std::max(steps_between(fade_in), steps_between(fade_out)), 5)
-        << "fade-in " << describe(fade_in) << "\nfade-out " << describe(fade_out);
+    // Each fade on its own: the fade-in starts once the window's first
+    // picture is painted, so that paint no longer eats its steps.
+    EXPECT_GE(steps_between(fade_in), 5) << describe(fade_in);
+    EXPECT_GE(steps_between(fade_out), 5) << describe(fade_out);
     for (size_t i = 1; i < fade_out.size(); ++i) EXPECT_LT(fade_out[i], fade_out[i - 1]) << describe(fade_out);
 
     const std::optional<int> status = prog_->wait_exit(30.0);
@@ -289,3 +285,85 @@ TEST_F(MainWindowUnderWmTest, QuickClickOnAMenuButtonShowsThePressedColour) {
     EXPECT_EQ(*last, cv::Vec3i(0x3e, 0x42, 0x49)) << "pressed colour #3e4249";
 }
 
+
+namespace {
+
+// The pixels the server holds for window `w` in the rectangle at `x`, `y`
+// (window coordinates), as BGRA with the window's own alpha: what any
+// desktop behind it is blended with. Empty when the window has no alpha
+// channel or cannot be read.
+cv::Mat window_pixels(WindowId w, int x, int y, int width, int height) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(w), static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+        nullptr);
+    cv::Mat out;
+    if (r && r->depth == 32 && xcb_get_image_data_length(r) >= width * height * 4)
+        out = cv::Mat(height, width, CV_8UC4, xcb_get_image_data(r)).clone();
+    free(r);
+    xcb_disconnect(c);
+    return out;
+}
+
+}  // namespace
+
+// The drop shadow: in the normal state the transparent margin around the
+// content frame darkens whatever lies behind the window, most next to the
+// frame; maximised, the frame reaches the window's edges and no margin or
+// shadow is left.
+TEST_F(MainWindowUnderWmTest, ShadowInTheMarginInTheNormalStateOnly) {
+    const WindowId w = open_main_window();
+    ASSERT_NE(w, platform::kNoWindow) << output();
+    const platform::Rect normal = settled_rect(w);
+    ASSERT_EQ(normal.width(), 800);
+    // The window paints late on a loaded machine: wait for the frame.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const cv::Mat f = window_pixels(w, 10, 450, 1, 1);
+            return !f.empty() && f.at<cv::Vec4b>(0, 0)[3] == 255;
+        },
+        30.0))
+        << "the window's pixels could not be read with their alpha, or its frame is not opaque";
+    // Eleven pixels from the window's edge (0) to the frame (10): across the
+    // left margin at mid height, the top margin at mid width, and the
+    // diagonal of the top-left corner. Alpha rises towards the frame, and
+    // the shadow is black, so it can only darken what lies behind.
+    const cv::Mat corner = window_pixels(w, 0, 0, 11, 11);
+    ASSERT_FALSE(corner.empty());
+    cv::Mat diagonal(1, 11, CV_8UC4);
+    for (int i = 0; i < 11; ++i) diagonal.at<cv::Vec4b>(0, i) = corner.at<cv::Vec4b>(i, i);
+    struct Strip {
+        const char* where;
+        cv::Mat px;
+        int min_alpha;
+    };
+    for (const Strip& s : {Strip{"left", window_pixels(w, 0, 450, 11, 1), 40},
+                           Strip{"top", window_pixels(w, 400, 0, 1, 11).reshape(4, 1), 40},
+                           Strip{"corner", diagonal, 10}}) {
+        ASSERT_EQ(s.px.cols, 11) << s.where;
+        const cv::Vec4b inner = s.px.at<cv::Vec4b>(0, 9), outer = s.px.at<cv::Vec4b>(0, 1);
+        EXPECT_GE(inner[3], s.min_alpha) << s.where;
+        EXPECT_LT(inner[3], 255) << s.where;
+        EXPECT_GT(inner[3], outer[3]) << s.where;
+        for (int ch = 0; ch < 3; ++ch) EXPECT_LE(inner[ch], 10) << s.where << " channel " << ch;
+        EXPECT_EQ(s.px.at<cv::Vec4b>(0, 10)[3], 255) << s.where << ": the frame";
+    }
+
+    ASSERT_TRUE(double_click_until_width_changes(w, {normal.left + 300, normal.top + 30}, normal.width()));
+    const platform::Rect maximised = settled_rect(w);
+    ASSERT_EQ(maximised.width(), 1920);
+    const int W = maximised.width(), H = maximised.height();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (const auto& [x, y] : {std::pair{0, H / 2}, std::pair{W / 2, 0}, std::pair{W - 1, H / 2},
+                                       std::pair{W / 2, H - 1}, std::pair{0, 0}, std::pair{W - 1, H - 1}}) {
+                const cv::Mat px = window_pixels(w, x, y, 1, 1);
+                if (px.empty() || px.at<cv::Vec4b>(0, 0)[3] != 255) return false;
+            }
+            return true;
+        },
+        30.0))
+        << "a maximised window is not opaque to its edges";
+}

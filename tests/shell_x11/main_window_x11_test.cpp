@@ -39,6 +39,9 @@ const Point kMapPicture{90, 163};     // top-left corner of the map picture
 const Point kTranslate{634, 97};      // language button on page setting
 const Point kDetectDead{113, 720};    // "resurrect when dead" check box on page setting
 const Point kCloseButton{766, 35};    // title bar, rightmost
+const Point kMaximise{732, 36};       // title bar, left of the close button
+const Point kStart{150, 160};         // Start on page home
+const Rect kStartDependants{400, 180, 600, 305};  // CPU reading and the two delay-start fields on page home
 const Rect kCaptions{92, 305, 360, 375};  // group "mode" title and the boss-search check box text
 const Rect kDeadBox{100, 705, 126, 735};  // that check box's indicator
 
@@ -121,8 +124,9 @@ protected:
         }
         return last;
     }
-    void close_and_wait(x11_session::Program& prog) {
-        click(kCloseButton);
+    void close_and_wait(x11_session::Program& prog) { close_and_wait_at(prog, kCloseButton); }
+    void close_and_wait_at(x11_session::Program& prog, Point close_button) {
+        click(close_button);
         const std::optional<int> status = prog.wait_exit(30.0);
         ASSERT_TRUE(status.has_value()) << prog.output();
         EXPECT_EQ(*status, 0) << prog.output();
@@ -256,4 +260,52 @@ TEST_F(MainWindowX11Test, StrayFilesAmongTheFramesDoNotStopTheStart) {
             << name << "\n" << log;
     }
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+}
+
+// A Start that the engine refuses (no farming mode chosen): once the refusal
+// is answered, page home looks as it did before Start. The delay-start
+// fields stay switched off with their unticked box, and the CPU reading of
+// the attempt gives way to the idle text.
+TEST_F(MainWindowX11Test, RefusedStartPutsTheControlsBack) {
+    auto prog = start("out_1.txt", "tester01");
+    const cv::Mat before = settled_screen(kStartDependants);
+    click(kStart);
+    std::optional<WindowId> box;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            box = window_titled("\xE9\x8C\xAF\xE8\xAA\xA4");  // "error"
+            if (!box) box = window_titled("ERROR");
+            return box.has_value();
+        },
+        60.0))
+        << prog->output();
+    keys_into(*box, {kVkReturn});
+    ASSERT_TRUE(p_.windows->bring_to_front(main_));
+    EXPECT_TRUE(wait_until([&] { return same(screen(kStartDependants), before); }, 30.0))
+        << "the CPU reading or the delay-start fields differ from before Start";
+    close_and_wait(*prog);
+}
+
+// The data folder copied as a user copies it (cp -a: a link stays a link):
+// maximised, the title bar's maximise button shows the restore picture read
+// from that folder.
+TEST_F(MainWindowX11Test, RestoreIconFromACopiedDataFolder) {
+    const fs::path icons = dir_.path() / "data" / "icons";
+    fs::remove(icons);  // a link to the source tree's folder
+    fs::copy(fs::path(DM_SOURCE_DIR) / "data" / "icons", icons,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    auto prog = start("out_1.txt", "tester01");
+    click(kMaximise);
+    // Maximised, the margins are gone: the button sits 72 px in from the
+    // right edge, 12 px down, whatever width the window then has.
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const int w = p_.windows->client_rect(main_).width();
+            return light(screen({w - 72 + 6, 12 + 6, w - 72 + 22, 12 + 22})) > 10;
+        },
+        20.0))
+        << "no restore picture on the button";
+    ASSERT_TRUE(p_.windows->bring_to_front(main_));
+    const int w = p_.windows->client_rect(main_).width();
+    close_and_wait_at(*prog, {w - 39 + 14, 12 + 14});
 }

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
@@ -161,6 +163,32 @@ TEST(MainWindowResources, EveryPathTheWindowNamesResolves)
     }
     // The 22 paths that the layout names, each of them used.
     EXPECT_EQ(named.size(), 22);
+}
+
+// The data folder stands on its own: copied anywhere (cp -a, an installer, an
+// archive), every picture is still there. The pictures the program loads from
+// it at run time are the same as the compiled-in ones.
+TEST(MainWindowResources, DataFolderHoldsRealFilesMatchingTheBundle)
+{
+    const QString data = QStringLiteral(DM_SOURCE_DIR "/data");
+    QDirIterator it(data, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        EXPECT_FALSE(f.isSymLink()) << f.filePath().toStdString() << " -> " << f.symLinkTarget().toStdString();
+    }
+    for (const char* name : {"icons/check.png", "icons/translate.png", "icons/window_maximize.png",
+                             "icons/window_restore.png", "images/Base.png", "images/Blue.png", "images/HP_0.png",
+                             "images/HP_1.png", "images/HP_2.png", "images/ONLY_APP_LOGO.png", "images/TP.png",
+                             "images/White.png"}) {
+        SCOPED_TRACE(name);
+        const QString rel = QString::fromUtf8(name);
+        QFile copy(data + QLatin1Char('/') + rel);
+        QFile bundled(QStringLiteral(":/%1/data/%2").arg(rel.section(QLatin1Char('/'), 0, 0), rel));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(copy.readAll() == bundled.readAll());
+    }
 }
 
 TEST(MainWindowFonts, EveryNamedFamilyHasAnInstalledStandIn)

@@ -1,5 +1,7 @@
 #include "panel_harness.h"
 
+#include <QCheckBox>
+
 #include "common/logging.h"
 
 namespace ui_run_test {
@@ -26,8 +28,13 @@ std::string PanelHarness::state() {
                                   {"waiting", ui_tables::ControlState::Waiting},
                                   {"running", ui_tables::ControlState::Running}}) {
         bool all = true;
-        for (const std::string& n : ui_tables::run_locked_widgets())
-            all = all && ui_panels::widget<QWidget>(w.ctx().root, n)->isEnabled() == ui_tables::run_locked_enabled(s, n);
+        for (const std::string& n : ui_tables::run_locked_widgets()) {
+            // A switched control is usable only while its box is ticked.
+            bool expected = ui_tables::run_locked_enabled(s, n);
+            if (const auto box = ui_tables::run_locked_switch(n); expected && box)
+                expected = ui_panels::widget<QCheckBox>(w.ctx().root, *box)->isChecked();
+            all = all && ui_panels::widget<QWidget>(w.ctx().root, n)->isEnabled() == expected;
+        }
         if (all) return name;
     }
     return "mixed";

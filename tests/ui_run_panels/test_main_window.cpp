@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -103,4 +104,37 @@ TEST(MainWindow, FarmModeLoadedLastWinsAndSetsTheEscapeMethod) {
                                                         w.ui->label_resurrect_click_num,
                                                         w.ui->comboBox_resurrect_click_num})
         EXPECT_FALSE(dep->isEnabled()) << dep->objectName().toStdString();
+}
+
+// A Start that the engine refuses (or a run that stops) puts the controls
+// back as they were: a field whose switch is off stays off, one whose switch
+// is on is usable, and the CPU figure of the attempt gives way to the idle
+// text.
+TEST(MainWindow, StopStateLeavesSwitchedOffControlsOff) {
+    ui_run_test::app();
+    shelltest::ShellFixture f;
+    UIFunctions& w = f.completed_window();
+    struct Switch {
+        QCheckBox* box;
+        std::vector<QWidget*> dependants;
+    };
+    const std::vector<Switch> switches = {
+        {w.ui->checkBox_delay_start, {w.ui->lineEdit_delay_start_min, w.ui->lineEdit_delay_start_sec}},
+        {w.ui->checkBox_search_zuve, {w.ui->comboBox_zuve_area, w.ui->comboBox_zuve_area_in_out, w.ui->comboBox_zuve_dist}},
+        {w.ui->checkBox_telegram_id, {w.ui->lineEdit_telegram_id, w.ui->lineEdit_telegram_name, w.ui->btn_telegram_test}},
+        {w.ui->checkBox_detect_HP, {w.ui->comboBox_escape_method}},
+    };
+    for (const bool ticked : {false, true}) {
+        for (const Switch& s : switches) s.box->setChecked(ticked);
+        w.btn_start_clicked();
+        w.set_label_cpu_usage(QString::fromUtf8("CPU 使用率 : 12.5"));
+        w.update_widget_enable_to_stop();  // the engine's answer to a refused start
+        EXPECT_TRUE(w.ui->btn_start->isEnabled());
+        EXPECT_EQ(w.ui->label_cpu_usage->text(), "CPU usage : -%");
+        for (const Switch& s : switches) {
+            EXPECT_TRUE(s.box->isEnabled()) << s.box->objectName().toStdString();
+            for (QWidget* d : s.dependants)
+                EXPECT_EQ(d->isEnabled(), ticked) << d->objectName().toStdString() << " ticked " << ticked;
+        }
+    }
 }

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
-#include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -26,6 +25,7 @@
 #include "ui_functions/message_service.h"
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
+#include "ui_functions/window_shadow.h"
 
 // ---------------------------------------------------------------- fonts
 
@@ -98,12 +98,11 @@ void UIFunctions::uiDefinitions() {
         ui->frame_size_grip->hide();
     }
 
-    shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(17);
-    shadow->setXOffset(0);
-    shadow->setYOffset(0);
-    shadow->setColor(QColor(0, 0, 0, 150));
-    ui->bgApp->setGraphicsEffect(shadow);
+    // The drop shadow in the margin around bgApp: blur radius 17, no
+    // offset, black at alpha 150. Painted from a cached picture rather than
+    // by a graphics effect on bgApp, which would re-render the whole window
+    // for every repaint inside it.
+    shadow = new WindowShadow(ui->bgApp, 17, QColor(0, 0, 0, 150));
 
     sizegrip = new QSizeGrip(ui->frame_size_grip);
     sizegrip->setStyleSheet("width: 30px; height: 30px; margin 0px; padding: 0px;");
@@ -125,6 +124,7 @@ void UIFunctions::maximize_restore() {
         ui->frame_size_grip->hide();
         for (CustomGrip* g : grips)
             if (g) g->hide();
+        if (shadow) shadow->hide();  // no margin to fall into
     } else {
         GLOBAL_STATE = false;
         showNormal();
@@ -139,6 +139,7 @@ void UIFunctions::maximize_restore() {
         ui->frame_size_grip->show();
         for (CustomGrip* g : grips)
             if (g) g->show();
+        if (shadow) shadow->show();
     }
 }
 

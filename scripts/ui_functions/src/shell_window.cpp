@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <chrono>
 #include <thread>
 
@@ -86,8 +87,27 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
 UIFunctions::~UIFunctions() { delete detect_exception_timer; }
 
 void UIFunctions::show_with_fade_in() {
+    // The fade starts once the window's first picture has been painted and
+    // sent: on a busy machine that first paint can outlast the whole fade,
+    // and a fade timed from show() would then reach the server as its first
+    // and last value only. The window stays transparent until then.
     show();
-    open_close_anim->open_anim();
+    QWindow* win = windowHandle();
+    auto* fade = new QTimer(this);  // also the fallback: no expose reported within 2 s
+    fade->setSingleShot(true);
+    connect(fade, &QTimer::timeout, this, [this, fade] {
+        fade->deleteLater();
+        open_close_anim->open_anim();
+    });
+    if (win) {
+        auto* exposed = new EventHook(fade, [win, fade](QObject*, QEvent* e) {
+            // Queued: the paint of this expose runs first.
+            if (e->type() == QEvent::Expose && win->isExposed() && fade->interval() != 0) fade->start(0);
+            return false;
+        });
+        win->installEventFilter(exposed);
+    }
+    fade->start(2000);
 }
 
 void UIFunctions::set_Updater_class(std::shared_ptr<updater::Updater> client) {

@@ -1,5 +1,6 @@
 #include "ui_run_panels/run_lock.h"
 
+#include <QCheckBox>
 #include <exception>
 
 namespace ui_panels {
@@ -9,8 +10,14 @@ namespace {
 template <class Enabled>
 void walk(PanelContext& ctx, Enabled enabled) {
     try {
-        for (const std::string& name : ui_tables::run_locked_widgets())
-            widget<QWidget>(ctx.root, name)->setEnabled(enabled(name));
+        // A switched control follows its box: enabling the block never makes
+        // a field usable whose switch is off.
+        for (const std::string& name : ui_tables::run_locked_widgets()) {
+            bool on = enabled(name);
+            if (const auto box = ui_tables::run_locked_switch(name); on && box)
+                on = widget<QCheckBox>(ctx.root, *box)->isChecked();
+            widget<QWidget>(ctx.root, name)->setEnabled(on);
+        }
     } catch (const std::exception& e) {
         ctx.logger->exception(e.what());
     }

@@ -62,7 +62,16 @@ void RunPanels::trigger_stop_game(const QString& my_str, const QString& notifica
 
 void RunPanels::update_widget_enable_to_start() { set_run_locked(ctx_, ui_tables::ControlState::Running); }
 
-void RunPanels::update_widget_enable_to_stop() { set_run_locked(ctx_, ui_tables::ControlState::Stopped); }
+void RunPanels::update_widget_enable_to_stop() {
+    set_run_locked(ctx_, ui_tables::ControlState::Stopped);
+    // The reading is taken only while a run is asked for: with none, the
+    // label goes back to its idle text instead of holding a stale figure.
+    try {
+        widget<QLabel>(ctx_.root, "label_cpu_usage")->setText(QStringLiteral("CPU usage : -%"));
+    } catch (const std::exception& e) {
+        ctx_.logger->exception(e.what());
+    }
+}
 
 void RunPanels::all_widget_enable() { set_all_run_locked(ctx_, true); }
 

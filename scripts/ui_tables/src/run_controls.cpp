@@ -34,6 +34,19 @@ bool run_locked_enabled(ControlState state, const std::string& widget) {
     return false;
 }
 
+std::optional<std::string> run_locked_switch(const std::string& widget) {
+    static const std::pair<const char*, const char*> kSwitched[] = {
+        {"lineEdit_delay_start_min", "checkBox_delay_start"},   {"lineEdit_delay_start_sec", "checkBox_delay_start"},
+        {"comboBox_zuve_area", "checkBox_search_zuve"},         {"comboBox_zuve_area_in_out", "checkBox_search_zuve"},
+        {"comboBox_zuve_dist", "checkBox_search_zuve"},         {"lineEdit_telegram_id", "checkBox_telegram_id"},
+        {"lineEdit_telegram_name", "checkBox_telegram_id"},     {"btn_telegram_test", "checkBox_telegram_id"},
+        {"comboBox_escape_method", "checkBox_detect_HP"},
+    };
+    for (const auto& [dependant, box] : kSwitched)
+        if (widget == dependant) return std::string(box);
+    return std::nullopt;
+}
+
 std::optional<std::string> status_style_for(const std::string& status_text) {
     if (status_text.find("Stop") != std::string::npos) return std::string("color: #EA5783");
     if (status_text.find("Running") != std::string::npos) return std::string("color: #73DF65");

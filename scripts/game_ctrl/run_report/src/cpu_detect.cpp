@@ -27,7 +27,11 @@ void cpu_detect(const Cpu_Detect_Env& env) {
             env.sleep(0.3);
             continue;
         }
-        env.set_label_cpu_usage(cpu_usage_label(env.sample()));
+        const double percent = env.sample();
+        // A run stopped or refused during the sample is over: its figure
+        // would land after the window has put the idle text back.
+        if (!env.start_flag()) continue;
+        env.set_label_cpu_usage(cpu_usage_label(percent));
     }
 }
 

@@ -45,7 +45,7 @@ class QComboBox;
 class QCloseEvent;
 class QEvent;
 class QFont;
-class QGraphicsDropShadowEffect;
+class WindowShadow;
 class QIntValidator;
 class QMouseEvent;
 class QPropertyAnimation;
@@ -351,7 +351,7 @@ public:
     CustomGrip* right_grip = nullptr;
     CustomGrip* top_grip = nullptr;
     CustomGrip* bottom_grip = nullptr;
-    QGraphicsDropShadowEffect* shadow = nullptr;
+    WindowShadow* shadow = nullptr;  // the drop shadow in the margin around bgApp
     QSizeGrip* sizegrip = nullptr;
     QPoint dragPos;
     QPropertyAnimation* animation = nullptr;

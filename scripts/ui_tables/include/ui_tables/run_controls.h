@@ -16,6 +16,11 @@ enum class ControlState { Stopped, Waiting, Running };
 // Whether `widget` (one of the run-locked widgets) is enabled in `state`.
 bool run_locked_enabled(ControlState state, const std::string& widget);
 
+// The check box that switches `widget` (one of the run-locked widgets) on
+// and off, when it has one: however the run controls leave it, such a
+// widget is usable only while its box is ticked.
+std::optional<std::string> run_locked_switch(const std::string& widget);
+
 // The text of the status bar and the colour it takes: "Stop" anywhere wins
 // over "Running"; a text with neither keeps the previous colour (nullopt).
 std::optional<std::string> status_style_for(const std::string& status_text);
