@@ -51,16 +51,16 @@ std::optional<Overflow> overflow_of(QWidget* w) {
                         lines ? std::max(0, need.height() - room.height()) : 0};
     }
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        // A title runs at most as near to the right edge as it starts from the left.
+        // A title ends as far from the right edge as it starts from the left, and never nearer than 8 px.
         if (g->title().isEmpty()) return std::nullopt;
         QStyleOptionGroupBox opt;
         opt.initFrom(g);
         opt.text = g->title();
         opt.lineWidth = 1;
-        opt.textAlignment = Qt::AlignLeft;
+        opt.textAlignment = g->alignment();
         opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
-        return Overflow{std::max(0, label.left() + label.width() - blank - (g->width() - label.left())), 0};
+        return Overflow{std::max(0, label.left() + label.width() - (g->width() - std::max(label.left(), 8))), 0};
     }
     if (auto* c = qobject_cast<QComboBox*>(w)) {
         // Every item (any may be chosen) and the placeholder, in the edit field.
@@ -121,10 +121,10 @@ const KnownCut kKnownCuts[] = {
     {"en", "label_resurrect_click_num", 9},
     {"en", "label_HP", 7},
     // Group titles lose their middle: the end says what must be set.
-    {"en", "group_auto_buy_suplies", 113},
-    {"en", "group_hotkey_setting", 282},
-    {"en", "group_expanded_hotkey_setting", 384},
-    {"en", "group_macro", 146},
+    {"en", "group_auto_buy_suplies", 123},
+    {"en", "group_hotkey_setting", 292},
+    {"en", "group_expanded_hotkey_setting", 394},
+    {"en", "group_macro", 156},
 };
 
 std::optional<int> known_cut(const char* language, const QString& name) {

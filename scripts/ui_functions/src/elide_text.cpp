@@ -74,16 +74,29 @@ QStyleOptionComboBox combo_option(const QComboBox* c) {
     return opt;
 }
 
-// A title runs at most as near to the right edge as it starts from the left.
-int title_room(const QGroupBox* g, const QStyleOptionGroupBox& opt) {
-    QStyleOptionGroupBox left = opt;
-    left.textAlignment = Qt::AlignLeft;
-    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &left, QStyle::SC_GroupBoxLabel, g);
-    int start = label.left();
-    if (g->isCheckable())
-        start = std::min(start, g->style()->subControlRect(QStyle::CC_GroupBox, &left, QStyle::SC_GroupBoxCheckBox, g).left());
-    const int extra = std::max(0, label.width() - g->fontMetrics().horizontalAdvance(opt.text));
-    return g->width() - start - label.left() - extra;
+// Where a title must end: as far from the right edge as it starts from the
+// left, and never nearer than 8 px (it may start at the very left).
+int title_end(const QGroupBox* g, const QRect& label) { return g->width() - std::max(label.left(), 8); }
+
+// The title cut until the style's own rectangle for it ends in time (the
+// style measures a title with a little room of its own beyond its advance).
+QString fitted_title(const QGroupBox* g, Qt::TextElideMode mode) {
+    QStyleOptionGroupBox opt = group_option(g);
+    const auto label_of = [&](const QString& text) {
+        opt.text = text;
+        return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    };
+    const QString title = g->title();
+    QString shown = title;
+    int room = g->fontMetrics().horizontalAdvance(title);
+    for (int tries = 0; tries < 8 && !shown.isEmpty(); ++tries) {
+        const QRect label = label_of(shown);
+        const int over = label.left() + label.width() - title_end(g, label);
+        if (over <= 0) break;
+        room -= over;
+        shown = g->fontMetrics().elidedText(title, mode, room);
+    }
+    return shown;
 }
 
 // The edit field less the item's icon, one pixel kept free on each side.
@@ -120,10 +133,7 @@ QString fitted(const QWidget* w, Qt::TextElideMode mode) {
         return one_plain_line(l) ? elided(l, l->text(), mode, label_room(l).width()) : l->text();
     if (const auto* b = qobject_cast<const QAbstractButton*>(w))
         return elided(b, b->text(), mode, button_room(b, button_option(b)).width());
-    if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
-        const QStyleOptionGroupBox opt = group_option(g);
-        return elided(g, g->title(), mode, title_room(g, opt));
-    }
+    if (const auto* g = qobject_cast<const QGroupBox*>(w)) return fitted_title(g, mode);
     if (const auto* c = qobject_cast<const QComboBox*>(w)) {
         const QStyleOptionComboBox opt = combo_option(c);
         return elided(c, opt.currentText, mode, combo_room(c, opt));
