@@ -277,7 +277,8 @@ TipPicture read_tip(const cv::Mat& bgr, int contrast) {
             const cv::Vec3b& p = bgr.at<cv::Vec3b>(y, x);
             ++count[(p[0] << 16) | (p[1] << 8) | p[2]];
         }
-    const int most = std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const auto fewer = [](const auto& a, const auto& b) { return a.second < b.second; };
+    const int most = std::max_element(count.begin(), count.end(), fewer)->first;
     TipPicture t{cv::Vec3b(uchar(most >> 16), uchar(most >> 8), uchar(most)), 0};
     const auto brightness = [](const cv::Vec3b& p) { return (p[0] + p[1] + p[2]) / 3; };
     for (int y = 0; y < bgr.rows; ++y)
@@ -327,7 +328,8 @@ TEST_F(MainWindowX11Test, ToolTipsAreReadableOnScreen) {
         EXPECT_EQ(cv::Vec3i(seen.background[2], seen.background[1], seen.background[0]), cv::Vec3i(27, 29, 35))
             << "not the theme's tip colour";
         p_.input->move_to(at({400, 880}), 0.0);
-        EXPECT_TRUE(wait_until([&] { return !shown_tip().has_value(); }, 20.0)) << "the tip stays after the pointer left";
+        EXPECT_TRUE(wait_until([&] { return !shown_tip().has_value(); }, 20.0))
+            << "the tip stays after the pointer left";
     }
     close_and_wait(*prog);
 }

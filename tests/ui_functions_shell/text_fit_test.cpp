@@ -70,8 +70,8 @@ std::optional<Overflow> overflow_of(QWidget* w) {
         opt.frame = c->hasFrame();
         opt.iconSize = c->iconSize();
         opt.subControls = QStyle::SC_All;
-        const QRect room =
-            c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
+        QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        room.adjust(1, 0, -1, 0);
         int need = fm.horizontalAdvance(c->placeholderText());
         for (int i = 0; i < c->count(); ++i) {
             const int icon = c->itemIcon(i).isNull() ? 0 : c->iconSize().width() + 6;
@@ -84,9 +84,9 @@ std::optional<Overflow> overflow_of(QWidget* w) {
         QStyleOptionFrame opt;
         opt.initFrom(e);
         opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
-        const QRect room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
-        const int line_edit_margin = 2;  // the line edit's own blank on each side
-        return Overflow{std::max(0, fm.horizontalAdvance(e->placeholderText()) - blank - (room.width() - 2 * line_edit_margin)), 0};
+        const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+        const int room = contents.marginsRemoved(e->textMargins()).width() - 2 * 2;  // the line edit's own 2 px a side
+        return Overflow{std::max(0, fm.horizontalAdvance(e->placeholderText()) - blank - room), 0};
     }
     auto* b = qobject_cast<QAbstractButton*>(w);
     if (!b || b->text().isEmpty()) return std::nullopt;
@@ -178,11 +178,13 @@ TEST(TextFit, EveryVisibleTextFitsOrIsCutVisibly) {
                     c->grab();  // drawn, as when scrolled into view
                     const QString shown = elide_text::shown_text(c);
                     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-                    EXPECT_LE(QFontMetrics(c->font()).horizontalAdvance(shown), QFontMetrics(c->font()).horizontalAdvance(text_of(c)) - o->width + 2)
+                    const QFontMetrics cfm(c->font());
+                    EXPECT_LE(cfm.horizontalAdvance(shown), cfm.horizontalAdvance(text_of(c)) - o->width + 2)
                         << "drawn wider than its room";
                     EXPECT_EQ(c->toolTip(), text_of(c));
                     if (qobject_cast<QGroupBox*>(c)) {
-                        EXPECT_TRUE(shown.endsWith(text_of(c).section(QLatin1Char(' '), -3))) << "the title's end is lost";
+                        EXPECT_TRUE(shown.endsWith(text_of(c).section(QLatin1Char(' '), -3)))
+                            << "the title's end is lost";
                     }
                 } else {
                     EXPECT_EQ(o->width, 0) << "px past the right edge";
@@ -275,7 +277,8 @@ TEST(TextFit, CutTitleAndItemAreWhatIsDrawn) {
     EXPECT_TRUE(group_shown.startsWith("Set the") && group_shown.endsWith("TP scroll") &&
                 group_shown.contains(QChar(0x2026)))
         << group_shown.toStdString();
-    EXPECT_TRUE(combo_shown.startsWith("Quellspire") && combo_shown.endsWith(QChar(0x2026))) << combo_shown.toStdString();
+    EXPECT_TRUE(combo_shown.startsWith("Quellspire") && combo_shown.endsWith(QChar(0x2026)))
+        << combo_shown.toStdString();
     plain_group.setTitle(group_shown);
     plain_combo.addItem(combo_shown);
     EXPECT_EQ(group.grab().toImage(), plain_group.grab().toImage());

@@ -101,7 +101,8 @@ QString fitted_title(const QGroupBox* g, Qt::TextElideMode mode) {
 
 // The edit field less the item's icon, one pixel kept free on each side.
 int combo_room(const QComboBox* c, const QStyleOptionComboBox& opt) {
-    QRect r = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
+    QRect r = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    r.adjust(1, 0, -1, 0);
     if (!opt.currentIcon.isNull()) r.setLeft(r.left() + opt.iconSize.width() + 6);
     return r.width();
 }

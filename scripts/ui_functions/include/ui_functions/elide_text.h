@@ -1,10 +1,10 @@
 #pragma once
 // Texts that a widget of fixed width cannot hold whole. Such a widget draws
-// its text cut with "…" at the end and shows the whole text as its tool tip;
-// its text() keeps the whole text, so code that reads or rewrites the text
-// (the language switch, the settings) sees no difference. When the text fits
-// again (a wider window, a shorter text) it is drawn whole and the widget's
-// own tool tip comes back.
+// its text cut with "…" (at the end, or in the middle of a group title) and
+// shows the whole text as its tool tip; its text() keeps the whole text, so
+// code that reads or rewrites the text (the language switch, the settings)
+// sees no difference. When the text fits again (a wider window, a shorter
+// text) it is drawn whole and the widget's own tool tip comes back.
 #include <QString>
 #include <Qt>
 
