@@ -6,10 +6,12 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,7 @@ const Point kStart{150, 160};         // Start on page home
 const Rect kStartDependants{400, 180, 600, 305};  // CPU reading and the two delay-start fields on page home
 const Rect kCaptions{92, 305, 360, 375};  // group "mode" title and the boss-search check box text
 const Rect kDeadBox{100, 705, 126, 735};  // that check box's indicator
+const Point kQuellspireBox{240, 482};     // the cut text of a check box on page setting
 
 class MainWindowX11Test : public ::testing::Test {
 protected:
@@ -308,4 +311,77 @@ TEST_F(MainWindowX11Test, RestoreIconFromACopiedDataFolder) {
     ASSERT_TRUE(p_.windows->bring_to_front(main_));
     const int w = p_.windows->client_rect(main_).width();
     close_and_wait_at(*prog, {w - 39 + 14, 12 + 14});
+}
+
+namespace {
+
+// The colour a picture shows most, and how many of its pixels stand out
+// from it by more than `contrast` in brightness.
+struct TipPicture {
+    cv::Vec3b background;
+    int standing_out = 0;
+};
+
+TipPicture read_tip(const cv::Mat& bgr, int contrast) {
+    std::map<int, int> count;
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x) {
+            const cv::Vec3b& p = bgr.at<cv::Vec3b>(y, x);
+            ++count[(p[0] << 16) | (p[1] << 8) | p[2]];
+        }
+    const auto fewer = [](const auto& a, const auto& b) { return a.second < b.second; };
+    const int most = std::max_element(count.begin(), count.end(), fewer)->first;
+    TipPicture t{cv::Vec3b(uchar(most >> 16), uchar(most >> 8), uchar(most)), 0};
+    const auto brightness = [](const cv::Vec3b& p) { return (p[0] + p[1] + p[2]) / 3; };
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x)
+            t.standing_out += std::abs(brightness(bgr.at<cv::Vec3b>(y, x)) - brightness(t.background)) > contrast;
+    return t;
+}
+
+}  // namespace
+
+// A tool tip of the window as the server shows it: the whole text of a cut
+// check box and a menu button's name, each light on the theme's dark tip
+// colour (not black on black, not see-through to the menu beneath).
+TEST_F(MainWindowX11Test, ToolTipsAreReadableOnScreen) {
+    auto prog = start("out_1.txt", "tester01");
+    click(kMenuSetting);
+    std::set<WindowId> before;
+    for (const auto& w : p_.windows->list_top_level_windows()) before.insert(w.id);
+    struct Case {
+        const char* what;
+        Point at;
+    };
+    for (const Case& c : {Case{"cut check box", kQuellspireBox}, Case{"menu button", kMenuHotkey}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(p_.windows->bring_to_front(main_));
+        p_.input->move_to(at({c.at.x - 3, c.at.y}), 0.0);
+        p_.input->move_to(at(c.at), 0.0);
+        std::optional<WindowId> tip;
+        auto shown_tip = [&]() -> std::optional<WindowId> {
+            for (const auto& w : p_.windows->list_top_level_windows())
+                if (w.visible && !before.count(w.id) && w.id != main_) return w.id;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(wait_until([&] { return (tip = shown_tip()).has_value(); }, 30.0)) << "no tool tip shown";
+        const Rect r = p_.windows->client_rect(*tip);
+        ASSERT_GT(r.width(), 20);
+        ASSERT_GT(r.height(), 10);
+        // Read once its text is drawn: a loaded machine may map the tip before painting it.
+        TipPicture seen;
+        wait_until(
+            [&] {
+                seen = read_tip(p_.grabber->grab(r), 100);
+                return seen.standing_out >= 20;
+            },
+            20.0);
+        EXPECT_GE(seen.standing_out, 20) << "no text stands out from the tip's background";
+        EXPECT_EQ(cv::Vec3i(seen.background[2], seen.background[1], seen.background[0]), cv::Vec3i(27, 29, 35))
+            << "not the theme's tip colour";
+        p_.input->move_to(at({400, 880}), 0.0);
+        EXPECT_TRUE(wait_until([&] { return !shown_tip().has_value(); }, 20.0))
+            << "the tip stays after the pointer left";
+    }
+    close_and_wait(*prog);
 }

@@ -2,12 +2,18 @@
 // page, in both languages, in the fonts that actually get drawn.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
 #include <QPropertyAnimation>
 #include <gtest/gtest.h>
 #include <map>
@@ -44,6 +50,44 @@ std::optional<Overflow> overflow_of(QWidget* w) {
         return Overflow{std::max(0, need.width() - blank - room.width()),
                         lines ? std::max(0, need.height() - room.height()) : 0};
     }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        // A title ends as far from the right edge as it starts from the left, and never nearer than 8 px.
+        if (g->title().isEmpty()) return std::nullopt;
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.lineWidth = 1;
+        opt.textAlignment = g->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        return Overflow{std::max(0, label.left() + label.width() - (g->width() - std::max(label.left(), 8))), 0};
+    }
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        // Every item (any may be chosen) and the placeholder, in the edit field.
+        if (c->isEditable() || (c->count() == 0 && c->placeholderText().isEmpty())) return std::nullopt;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.frame = c->hasFrame();
+        opt.iconSize = c->iconSize();
+        opt.subControls = QStyle::SC_All;
+        QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        room.adjust(1, 0, -1, 0);
+        int need = fm.horizontalAdvance(c->placeholderText());
+        for (int i = 0; i < c->count(); ++i) {
+            const int icon = c->itemIcon(i).isNull() ? 0 : c->iconSize().width() + 6;
+            need = std::max(need, icon + fm.horizontalAdvance(c->itemText(i)));
+        }
+        return Overflow{std::max(0, need - blank - room.width()), 0};
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->placeholderText().isEmpty()) return std::nullopt;
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+        const int room = contents.marginsRemoved(e->textMargins()).width() - 2 * 2;  // the line edit's own 2 px a side
+        return Overflow{std::max(0, fm.horizontalAdvance(e->placeholderText()) - blank - room), 0};
+    }
     auto* b = qobject_cast<QAbstractButton*>(w);
     if (!b || b->text().isEmpty()) return std::nullopt;
     QStyleOptionButton opt;
@@ -76,6 +120,11 @@ const KnownCut kKnownCuts[] = {
     {"en", "checkBox_fixed_interval_click_num_2", 14},
     {"en", "label_resurrect_click_num", 9},
     {"en", "label_HP", 7},
+    // Group titles lose their middle: the end says what must be set.
+    {"en", "group_auto_buy_suplies", 123},
+    {"en", "group_hotkey_setting", 292},
+    {"en", "group_expanded_hotkey_setting", 394},
+    {"en", "group_macro", 156},
 };
 
 std::optional<int> known_cut(const char* language, const QString& name) {
@@ -88,6 +137,9 @@ std::optional<int> known_cut(const char* language, const QString& name) {
 
 QString text_of(QWidget* w) {
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->placeholderText();
     return qobject_cast<QAbstractButton*>(w)->text();
 }
 
@@ -125,8 +177,15 @@ TEST(TextFit, EveryVisibleTextFitsOrIsCutVisibly) {
                     EXPECT_LE(o->width, *known);
                     c->grab();  // drawn, as when scrolled into view
                     const QString shown = elide_text::shown_text(c);
-                    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+                    const QFontMetrics cfm(c->font());
+                    EXPECT_LE(cfm.horizontalAdvance(shown), cfm.horizontalAdvance(text_of(c)) - o->width + 2)
+                        << "drawn wider than its room";
                     EXPECT_EQ(c->toolTip(), text_of(c));
+                    if (qobject_cast<QGroupBox*>(c)) {
+                        EXPECT_TRUE(shown.endsWith(text_of(c).section(QLatin1Char(' '), -3)))
+                            << "the title's end is lost";
+                    }
                 } else {
                     EXPECT_EQ(o->width, 0) << "px past the right edge";
                     EXPECT_EQ(o->height, 0) << "px past the bottom edge";
@@ -195,6 +254,42 @@ TEST(TextFit, CutTextIsWhatIsDrawn) {
     EXPECT_EQ(elide_text::shown_text(&box), box.text());
     EXPECT_EQ(box.toolTip(), "");
     EXPECT_EQ(value.toolTip(), "all cores");
+}
+
+// A group title loses its middle, a combo box's item its end; each is drawn
+// as a plain widget with that text would be, and its tool tip is the whole.
+TEST(TextFit, CutTitleAndItemAreWhatIsDrawn) {
+    QWidget host;
+    host.setStyleSheet("QWidget { color: rgb(210, 210, 210); background: rgb(40, 44, 52); }\n"
+                       "QComboBox { border: 2px solid rgb(95, 98, 107); padding-left: 10px; }");
+    const QString title = "Set the hotkey according to the item placement, at least set Base and TP scroll";
+    QGroupBox group(title, &host), plain_group(&host);
+    QComboBox combo(&host), plain_combo(&host);
+    combo.addItems({"Quellspire掛機 (Quellspire AFK)", "BF1"});
+    for (QWidget* x : {static_cast<QWidget*>(&group), static_cast<QWidget*>(&plain_group)}) x->setFixedSize(300, 60);
+    for (QWidget* x : {static_cast<QWidget*>(&combo), static_cast<QWidget*>(&plain_combo)}) x->setFixedSize(150, 30);
+    elide_text::elide_when_cut(&group);
+    elide_text::elide_when_cut(&combo);
+    host.show();
+    spin(20);
+    const QString group_shown = elide_text::shown_text(&group);
+    const QString combo_shown = elide_text::shown_text(&combo);
+    EXPECT_TRUE(group_shown.startsWith("Set the") && group_shown.endsWith("TP scroll") &&
+                group_shown.contains(QChar(0x2026)))
+        << group_shown.toStdString();
+    EXPECT_TRUE(combo_shown.startsWith("Quellspire") && combo_shown.endsWith(QChar(0x2026)))
+        << combo_shown.toStdString();
+    plain_group.setTitle(group_shown);
+    plain_combo.addItem(combo_shown);
+    EXPECT_EQ(group.grab().toImage(), plain_group.grab().toImage());
+    EXPECT_EQ(combo.grab().toImage(), plain_combo.grab().toImage());
+    EXPECT_EQ(group.toolTip(), title);
+    EXPECT_EQ(combo.toolTip(), combo.currentText());
+    // An item that fits is drawn whole, and the tool tip goes.
+    combo.setCurrentIndex(1);
+    combo.grab();
+    EXPECT_EQ(elide_text::shown_text(&combo), "BF1");
+    EXPECT_EQ(combo.toolTip(), "");
 }
 
 // The window's widgets are built in the window's family and size, and every

@@ -121,8 +121,9 @@ void UIFunctions::later_init() {
     setup_item_groups();
     setup_macro_group();
 
-    // A text its widget's fixed width cannot hold whole is drawn cut with
-    // "…" and shown whole in its tool tip; the CPU reading keeps its figure.
+    // A text, group title or combo item its widget's fixed width cannot hold
+    // whole is drawn cut with "…" and shown whole in its tool tip; the CPU
+    // reading keeps its figure.
     elide_text::elide_cut_texts(this);
     elide_text::elide_when_cut(ui->label_cpu_usage, Qt::ElideLeft);
 

@@ -24,6 +24,7 @@
 #include "app_settings/app_settings.h"
 #include "ui_functions/custom_grips.h"
 #include "ui_functions/message_service.h"
+#include "ui_functions/tool_tips.h"
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
 
@@ -58,6 +59,7 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
     Settings::ENABLE_CUSTOM_TITLE_BAR = true;
     setWindowTitle(QString::fromStdString(vars().APP_TITLE_WINDOW_NUM));
     uiDefinitions();
+    tool_tips::show_in_theme(this);
 
     ui->toggleButton->setCheckable(true);
     connect(ui->toggleButton, &QPushButton::clicked, this, [this] { run_guarded([this] { toggleMenu(true); }); });
