@@ -523,6 +523,115 @@ TEST(SettingsFile, SavesKeepTheModeAndStaleTemporariesAreCleaned) {
     EXPECT_EQ(warned, 2);
 }
 
+// A settings file that is a symbolic link stays one: saves, repairs and the
+// keeping aside of an unusable file happen at the file it leads to, in that
+// file's folder. A link that leads nowhere gets its file; one that cannot
+// lead anywhere stops the start with an error naming it.
+TEST(SettingsFile, SymbolicLinkIsWrittenThroughAndKept) {
+    WorkDir w;
+    const fs::path elsewhere = w.root / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path real = elsewhere / "real.json";
+    spit(real, R"({"version": "2.10.0", "is_orb": true})");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    // A chain: data/cfg.json -> data/hop.json -> ../elsewhere/real.json, both relative.
+    fs::create_symlink("../elsewhere/real.json", w.data() / "hop.json");
+    fs::create_symlink("hop.json", w.data() / "cfg.json");
+    {
+        Variables v(w.root, testutil::ids());
+        EXPECT_TRUE(v.cfg_get<bool>("is_orb"));
+        v.cfg_set("telegram_msg_name", "through the link");
+        v.save_cfg();
+        EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        EXPECT_TRUE(fs::is_symlink(w.data() / "hop.json"));
+        EXPECT_EQ(fs::read_symlink(w.data() / "cfg.json"), "hop.json");
+        EXPECT_EQ(slurp(real), settings_file::dump(v.cfg_snapshot()));
+        EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        for (const fs::path& dir : {w.data(), elsewhere})
+            for (const auto& e : fs::directory_iterator(dir))
+                EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    // A dropped farm point: the file as it was is kept beside the real file.
+    const std::string bad = R"({"version": "2.10.0", "bf_map_points": {"L": [[5, 1, 2]]}})";
+    spit(real, bad);
+    {
+        Variables v(w.root, testutil::ids());
+        EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        EXPECT_EQ(slurp(real), settings_file::dump(v.cfg_snapshot()));
+        const auto kept = broken_files(elsewhere);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(slurp(kept[0]), bad);
+        EXPECT_NE(v.reset_cfg_data_msg.find(kept[0].string()), std::string::npos) << v.reset_cfg_data_msg;
+        EXPECT_TRUE(broken_files(w.data()).empty());
+    }
+    // An unusable file behind the link: kept aside beside itself, the link stays.
+    spit(real, "{ not json");
+    {
+        Variables v(w.root, testutil::ids());
+        EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        EXPECT_EQ(slurp(real), kBootstrap);
+        EXPECT_EQ(broken_files(elsewhere).size(), 2u);
+        EXPECT_TRUE(broken_files(w.data()).empty());
+    }
+}
+
+TEST(SettingsFile, SymbolicLinkThatLeadsNowhere) {
+    {
+        // Its folder exists: the first start makes the file there.
+        WorkDir w;
+        fs::create_symlink(w.root / "made.json", w.data() / "cfg.json");
+        Variables v(w.root, testutil::ids());
+        EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        EXPECT_EQ(slurp(w.root / "made.json"), kBootstrap);
+        v.save_cfg();
+        EXPECT_EQ(slurp(w.root / "made.json"), settings_file::dump(v.cfg_snapshot()));
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name in data -> target
+        const char* named;
+    };
+    const Case cases[] = {
+        {"folder missing", {{"cfg.json", "no/such/folder/cfg.json"}}, "No such file or directory"},
+        {"link to itself", {{"cfg.json", "cfg.json"}}, "loop of symbolic links"},
+        {"two links in a loop", {{"cfg.json", "b.json"}, {"b.json", "cfg.json"}}, "loop of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkDir w;
+        for (const auto& [name, target] : c.links) fs::create_symlink(target, w.data() / name);
+        try {
+            Variables v(w.root, testutil::ids());
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("cannot write '" + (w.data() / "cfg.json").string() + "'"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.named), std::string::npos) << what;
+        }
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(w.data() / name)) << name;
+            EXPECT_EQ(fs::read_symlink(w.data() / name), target) << name;
+        }
+        EXPECT_TRUE(broken_files(w.data()).empty());
+    }
+}
+
+// A value of another kind read from the settings names the file and the key.
+TEST(Settings, WrongKindReadNamesTheFileAndTheKey) {
+    WorkDir w;
+    Variables v(w.root, testutil::ids());
+    v.cfg_set("is_orb", "yes");
+    try {
+        (void)v.cfg_get<bool>("is_orb");
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("settings file 'data/cfg.json', entry 'is_orb'"), std::string::npos) << what;
+        EXPECT_NE(what.find("type must be boolean"), std::string::npos) << what;
+    }
+    EXPECT_THROW((void)v.cfg_get<int>("no_such_key"), std::runtime_error);
+}
+
 TEST(Settings, InstanceFilesAndFolders) {
     WorkDir w;
     fs::create_directory(w.data() / "log_viewer_3");

@@ -134,7 +134,10 @@ std::string Variables::keep_aside(const fs::path& file) {
     fs::path target = real.parent_path() / base;
     for (int i = 2; fs::exists(target); ++i) target = real.parent_path() / (base + "-" + std::to_string(i));
     fs::rename(real, target);  // throws filesystem_error on failure: never overwrite what cannot be kept
-    return real.parent_path() == file.parent_path() ? target.filename().string() : target.string();
+    if (real.parent_path() == file.parent_path()) return target.filename().string();
+    std::error_code ec;
+    const fs::path shown = fs::weakly_canonical(target, ec);
+    return ec ? target.string() : shown.string();
 }
 
 SettingsFileSide Variables::cfg_file_side() {

@@ -412,12 +412,13 @@ bool Game_Ctrl::start_game_task() {
     const Json item_dict = v.cfg_value("item_dict");
     if (!item_dict.is_object() || !item_dict.contains("TP") || !item_dict.contains("Base"))
         return refuse(*this, kRowJ);
-    for (const auto& [kind, slot] : item_dict.items()) {
+    for (auto it = item_dict.begin(); it != item_dict.end(); ++it) {
+        const Json& slot = it.value();
         const auto& slots = static_tables::quick_slots();
         if (!slot.is_string() || std::none_of(slots.begin(), slots.end(), [&](const auto& q) {
                 return q.first == slot.get_ref<const std::string&>();
             }))
-            return refuse_quick_slot(*this, kind, slot);
+            return refuse_quick_slot(*this, it.key(), slot);
     }
     v.create_item_dict_map_hotkey();
 
