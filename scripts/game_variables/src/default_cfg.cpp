@@ -195,8 +195,6 @@ bool fit(const std::string& key, ordered_json& value, const ordered_json& dflt, 
             why = "whole number out of range";
             return false;
         }
-        // Entries with no widget to absorb another value: the server picks
-        // the point table, the grab mode the capture method.
         // A selector's index names one of its entries.
         for (const auto& [selector, size] : static_tables::selector_sizes()) {
             if (selector != key || (*n >= 0 && *n < size)) continue;
@@ -391,10 +389,12 @@ void Variables::post_load_cfg(const SettingsFileSide& file) {
                ") cannot be used: " + why + "; it was removed)");
     };
 
+    // The entries kept are moved to a new object: no erasing in the middle.
     ordered_json& items = cfg["item_dict"];
-    for (auto it = items.begin(); it != items.end();) {
-        const std::string& kind = it.key();
-        const ordered_json& slot = it.value();
+    ordered_json kept_items = ordered_json::object();
+    for (auto& member : members(items)) {
+        const std::string& kind = member.first;
+        ordered_json& slot = member.second;
         std::string why;
         if (std::find(item_combobox_list.begin(), item_combobox_list.end(), kind) == item_combobox_list.end())
             why = "unknown item kind";
@@ -404,26 +404,26 @@ void Variables::post_load_cfg(const SettingsFileSide& file) {
                               [&](const auto& q) { return q.first == slot.get_ref<const std::string&>(); }))
             why = "no quick slot is named " + shown(slot);
         if (why.empty()) {
-            ++it;
+            members(kept_items).emplace_back(kind, std::move(slot));
             continue;
         }
         const std::string entry = shown(ordered_json(kind)) + ": " + shown(slot);
         drop("item_dict", " 的項目 " + entry + " ", "The entry " + entry, why);
-        it = items.erase(it);
     }
+    items = std::move(kept_items);
 
     for (const char* map_key : {"bf_map_points", "bf_map_points_private"}) {
         ordered_json& levels = cfg[map_key];
-        for (auto level = levels.begin(); level != levels.end();) {
-            const std::string where = shown(ordered_json(level.key()));
-            if (!level.value().is_array()) {
-                drop(map_key, " 中 " + where + " 的掛機點 " + shown(level.value()) + " ",
-                     "The farm points " + shown(level.value()) + " of " + where, "not a list");
-                level = levels.erase(level);
+        ordered_json kept_levels = ordered_json::object();
+        for (auto& [level, points] : members(levels)) {
+            const std::string where = shown(ordered_json(level));
+            if (!points.is_array()) {
+                drop(map_key, " 中 " + where + " 的掛機點 " + shown(points) + " ",
+                     "The farm points " + shown(points) + " of " + where, "not a list");
                 continue;
             }
             ordered_json kept = ordered_json::array();
-            for (const ordered_json& p : level.value()) {
+            for (const ordered_json& p : points) {
                 std::string why;
                 if (std::optional<ordered_json> q = usable_point(p, why))
                     kept.push_back(std::move(*q));
@@ -431,9 +431,9 @@ void Variables::post_load_cfg(const SettingsFileSide& file) {
                     drop(map_key, " 中 " + where + " 的掛機點 " + shown(p) + " ",
                          "The farm point " + shown(p) + " of " + where, why);
             }
-            level.value() = std::move(kept);
-            ++level;
+            members(kept_levels).emplace_back(level, std::move(kept));
         }
+        levels = std::move(kept_levels);
     }
     if (notice_lines > kNoticeLines) {
         const std::string more = std::to_string(notice_lines - kNoticeLines);
