@@ -1,6 +1,7 @@
 // The settings file: any bytes stored as the settings file give a usable
 // settings object (an unusable file is kept aside and the settings start from
-// their defaults), never a crash.
+// their defaults), never a crash, and the loaded settings hold only farm
+// points, quick slots and selector indexes the run can use.
 //
 // The settings object with its calibration tables is built once. Each input
 // then goes through the settings load the program runs (load_cfg and
