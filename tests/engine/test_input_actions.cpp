@@ -297,7 +297,14 @@ TEST(NamedKeys, ScrollKeysComeFromTheQuickSlotMap) {
     f.h.set_cfg("item_dict", {{"TP", "3"}});
     f.h.rebuild_item_hotkeys();
     f.h.clear_records();
-    EXPECT_ANY_THROW(f.h.ctrl().press_return_base());
+    try {
+        f.h.ctrl().press_return_base();
+        ADD_FAILURE() << "pressed";
+    } catch (const std::runtime_error& e) {
+        // The failure names the setting it comes from.
+        EXPECT_NE(std::string(e.what()).find("settings file 'data/cfg.json', entry 'item_dict'"), std::string::npos)
+            << e.what();
+    }
     EXPECT_TRUE(f.h.events().empty());
 }
 

@@ -1,6 +1,7 @@
 // The settings file: any bytes stored as the settings file give a usable
 // settings object (an unusable file is kept aside and the settings start from
-// their defaults), never a crash.
+// their defaults), never a crash, and the loaded settings hold only farm
+// points, quick slots and selector indexes the run can use.
 //
 // The settings object with its calibration tables is built once. Each input
 // then goes through the settings load the program runs (load_cfg and
@@ -10,6 +11,7 @@
 // thousand inputs a second in the sanitizer build.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +77,35 @@ Variables& vars() {
     return *v;
 }
 
+// A loaded settings object holds only what the run can use: every farm point
+// a map name and two whole numbers, every quick slot one that exists, every
+// selector index one of its selector's entries. Anything else is a finding.
+void check_what_the_run_reads(const nlohmann::ordered_json& cfg) {
+    for (const char* key : {"bf_map_points", "bf_map_points_private"}) {
+        const auto& levels = cfg.at(key);
+        if (!levels.is_object()) std::abort();
+        for (const auto& [level, points] : levels.items()) {
+            if (!points.is_array()) std::abort();
+            for (const auto& p : points)
+                if (!p.is_array() || p.size() != 3 || !p[0].is_string() || !p[1].is_number_integer() ||
+                    !p[2].is_number_integer())
+                    std::abort();
+        }
+    }
+    const auto& items = cfg.at("item_dict");
+    if (!items.is_object()) std::abort();
+    const auto& slots = static_tables::quick_slots();
+    for (const auto& item : items) {
+        if (!item.is_string() ||
+            std::none_of(slots.begin(), slots.end(), [&](const auto& q) { return q.first == item.get<std::string>(); }))
+            std::abort();
+    }
+    for (const auto& [key, size] : static_tables::selector_sizes()) {
+        const auto& n = cfg.at(key);
+        if (!n.is_number_integer() || n.get<long long>() < 0 || n.get<long long>() >= size) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         v.post_load_cfg(file.side);
     } catch (const std::runtime_error&) {
         // A refusal with a reason is an answer; only crashes count.
+        return 0;
     }
+    check_what_the_run_reads(v.cfg_snapshot());
     return 0;
 }

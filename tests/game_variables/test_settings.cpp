@@ -118,23 +118,19 @@ TEST(Settings, DefaultTableHoldsTheDocumentedValues) {
 TEST(Settings, MergeDropsUnknownKeysAndRepairsStaleContent) {
     WorkDir w;
     const std::string text = R"({"version": "2.10.0", "old_key": 1, "is_orb": "yes",
-        "item_dict": {"TP": "3", "Mana": "4", "Base": "expanded_2", "Gold": "5"},
+        "item_dict": {"TP": "3", "Base": "expanded_2"},
         "bf_map_points": {"BF1 - Lv40": [["BF1_1", 100.9, "200"], ["BF1_1", -3.7, " 7 "]], "empty": []}})";
     spit(w.data() / "cfg.json", text);
     Variables v(w.root, testutil::ids());
     ordered_json cfg = v.cfg_snapshot();
     EXPECT_FALSE(cfg.contains("old_key"));
     EXPECT_EQ(cfg["is_orb"], false);  // a switch that is not true or false takes its default
-    // Only the unknown item kinds go; the known assignments stay.
     EXPECT_EQ(cfg["item_dict"].dump(), R"({"TP":"3","Base":"expanded_2"})");
     EXPECT_EQ(cfg["bf_map_points"].dump(), R"({"BF1 - Lv40":[["BF1_1",100,200],["BF1_1",-3,7]],"empty":[]})");
     auto lines = w.log_lines();
     EXPECT_EQ(lines.at(0), "Variables|INFO|delete cfg : ['old_key']");
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Variables|WARNING|unknown item kinds dropped from item_dict : ['Mana', 'Gold']"),
-              lines.end());
     EXPECT_EQ(cfg.size(), 91u);
-    EXPECT_EQ(slurp(w.data() / "cfg.json"), text);  // nothing reset: the file is not touched
+    EXPECT_EQ(slurp(w.data() / "cfg.json"), text);  // nothing dropped: the file is not touched
     EXPECT_TRUE(broken_files(w.data()).empty());
     v.create_item_dict_map_hotkey();
     EXPECT_EQ(v.item_dict_mapping_hotkey, (std::map<std::string, std::string>{{"TP", "3"}, {"Base", "NUMPAD2"}}));
@@ -145,20 +141,40 @@ TEST(Settings, MergeDropsUnknownKeysAndRepairsStaleContent) {
     EXPECT_EQ(v2.cfg_value("item_dict").dump(), R"({"-":"1","Base":"2"})");
 }
 
-TEST(Settings, MalformedKeysAreResetAndTheFileKeptAside) {
+// Farm points and quick slots are checked entry by entry: a bad entry is
+// dropped, every other one stays, the notice shown after the window opens
+// names the key and the entry, and the file as it was is kept beside the
+// repaired one, which the next start loads without a word.
+TEST(Settings, NestedEntriesAreCheckedOneByOne) {
     struct Case {
         const char* what;
         const char* key;
-        std::string entry;
+        std::string entry;   // the stored value of `key`
+        std::string kept;    // what the load keeps of it
+        std::vector<std::string> named;  // in the notice
     };
     const Case cases[] = {
-        {"two-element point", "bf_map_points_private", R"({"L": [["BF1_1", 1]]})"},
-        {"four-element point", "bf_map_points_private", R"({"L": [["BF1_1", 1, 2, 3]]})"},
-        {"text coordinate", "bf_map_points_private", R"({"L": [["BF1_1", "x", 2]]})"},
-        {"huge coordinate", "bf_map_points_private", R"({"L": [["BF1_1", 2.5e30, 2]]})"},
-        {"level not a list", "bf_map_points_private", R"({"L": "not a list"})"},
-        {"point map not an object", "bf_map_points", R"([1, 2])"},
-        {"item_dict not an object", "item_dict", R"("TP")"},
+        {"map name a number", "bf_map_points", R"({"BF3 - Lv90": [[5, 600, 300], ["BF3_1", 1, 2]]})",
+         R"({"BF3 - Lv90":[["BF3_1",1,2]]})", {"bf_map_points", "[5,600,300]", "\"BF3 - Lv90\"", "map name"}},
+        {"map name null", "bf_map_points", R"({"BF3 - Lv90": [[null, 600, 300]], "BF1 - Lv40": [["BF1_1", 3, 4]]})",
+         R"({"BF3 - Lv90":[],"BF1 - Lv40":[["BF1_1",3,4]]})", {"bf_map_points", "[null,600,300]"}},
+        {"four-element point", "bf_map_points",
+         R"({"BF2 - Lv64": [["BF2_1", 100, 100, "extra"], ["BF2_1", 7, 8]], "BF1 - Lv40": [["BF1_1", 3, 4]]})",
+         R"({"BF2 - Lv64":[["BF2_1",7,8]],"BF1 - Lv40":[["BF1_1",3,4]]})", {"[\"BF2_1\",100,100,\"extra\"]"}},
+        {"two-element point", "bf_map_points_private", R"({"L": [["BF1_1", 1], ["BF1_1", 1, 2]]})",
+         R"({"L":[["BF1_1",1,2]]})", {"bf_map_points_private", "[\"BF1_1\",1]"}},
+        {"text coordinate", "bf_map_points_private", R"({"L": [["BF1_1", "x", 2]]})", R"({"L":[]})", {"'x'"}},
+        {"huge coordinate", "bf_map_points_private", R"({"L": [["BF1_1", 2.5e30, 2], ["BF1_1", 3000000000, 2]]})",
+         R"({"L":[]})", {"out of range"}},
+        {"level not a list", "bf_map_points_private", R"({"L": "not a list", "M": [["BF1_1", 1, 2]]})",
+         R"({"M":[["BF1_1",1,2]]})", {"\"L\"", "not a list"}},
+        {"point map not an object", "bf_map_points", R"([1, 2])", "{}", {"bf_map_points", "[1,2]"}},
+        {"quick slot that does not exist", "item_dict", R"({"TP": "1", "Base": "9"})", R"({"TP":"1"})",
+         {"item_dict", "\"Base\": \"9\""}},
+        {"quick slot not a text", "item_dict", R"({"TP": 1, "Base": "2"})", R"({"Base":"2"})", {"\"TP\": 1"}},
+        {"unknown item kinds", "item_dict", R"({"TP": "3", "Mana": "4", "Base": "expanded_2", "Gold": "5"})",
+         R"({"TP":"3","Base":"expanded_2"})", {"Mana", "Gold", "unknown item kind"}},
+        {"item_dict not an object", "item_dict", R"("TP")", "{}", {"item_dict", "\"TP\""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,7 +185,7 @@ TEST(Settings, MalformedKeysAreResetAndTheFileKeptAside) {
         spit(w.data() / "cfg.json", text);
         std::unique_ptr<Variables> v;
         ASSERT_NO_THROW(v = std::make_unique<Variables>(w.root, testutil::ids()));
-        EXPECT_EQ(v->cfg_value(c.key), ordered_json::object());
+        EXPECT_EQ(v->cfg_value(c.key).dump(), c.kept);
         EXPECT_EQ(v->cfg_value(other).dump(), R"({"K":[["BF2_1",5,6]]})");  // the rest is kept
         EXPECT_TRUE(v->cfg_get<bool>("is_orb"));
         auto kept = broken_files(w.data());
@@ -177,6 +193,10 @@ TEST(Settings, MalformedKeysAreResetAndTheFileKeptAside) {
         EXPECT_EQ(slurp(kept[0]), text);
         // The repaired settings replace the file, so the next start loads cleanly.
         EXPECT_EQ(slurp(w.data() / "cfg.json"), settings_file::dump(v->cfg_snapshot()));
+        const std::string& msg = v->reset_cfg_data_msg;
+        for (const std::string& part : c.named) EXPECT_NE(msg.find(part), std::string::npos) << part << " in " << msg;
+        EXPECT_NE(msg.find(kept[0].filename().string()), std::string::npos) << msg;
+        EXPECT_NE(msg.find("data/cfg.json"), std::string::npos) << msg;
         bool logged = false;
         for (const auto& l : w.log_lines())
             logged |= l.rfind("Variables|WARNING|", 0) == 0 && l.find(kept[0].filename().string()) != std::string::npos &&
@@ -184,8 +204,58 @@ TEST(Settings, MalformedKeysAreResetAndTheFileKeptAside) {
         EXPECT_TRUE(logged);
         v.reset();
         Variables again(w.root, testutil::ids());
+        EXPECT_EQ(nlohmann::json::parse(again.cfg_value(c.key).dump()), nlohmann::json::parse(c.kept));  // sorted
+        EXPECT_EQ(again.reset_cfg_data_msg, "");
         EXPECT_EQ(broken_files(w.data()).size(), 1u);
     }
+}
+
+// A selector index past the selector's entries would show no entry and be
+// saved as -1: it takes its default, and the notice names it.
+TEST(Settings, SelectorIndexOutOfRangeFallsBackWithANotice) {
+    struct Case {
+        const char* key;
+        int stored;
+        int loaded;
+    };
+    const Case cases[] = {{"bf_farm_area", -3, 0},  {"bf_farm_area", 100000, 0}, {"bf_farm_area", 47, 47},
+                          {"ai_infer_speed", -5, 1}, {"ai_infer_speed", 2, 2},   {"HP_size", 99, 1},
+                          {"HP_size", 3, 1},         {"EPIC_area", 6, 0},         {"EPIC_area", 5, 5},
+                          {"zuve_area", 10, 0},      {"escape_method", 3, 1},     {"server_type", 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        WorkDir w;
+        spit(w.data() / "cfg.json",
+             std::string(R"({"version": "2.10.0", ")") + c.key + "\": " + std::to_string(c.stored) + "}");
+        Variables v(w.root, testutil::ids());
+        EXPECT_EQ(v.cfg_value(c.key), c.loaded);
+        const std::string& msg = v.reset_cfg_data_msg;
+        if (c.loaded == c.stored) {
+            EXPECT_EQ(msg, "");
+        } else {
+            EXPECT_NE(msg.find(std::string("設定 ") + c.key + " 的值 " + std::to_string(c.stored)), std::string::npos)
+                << msg;
+            EXPECT_NE(msg.find(std::string("stored for ") + c.key + " in data/cfg.json"), std::string::npos) << msg;
+        }
+        EXPECT_TRUE(broken_files(w.data()).empty());
+    }
+}
+
+// Many bad entries: the notice names the first dozen and counts the rest.
+TEST(Settings, LongNoticeNamesADozenAndCountsTheRest) {
+    WorkDir w;
+    std::string points;
+    for (int i = 0; i < 30; ++i) points += std::string(points.empty() ? "" : ", ") + "[" + std::to_string(i) + ", 1, 2]";
+    spit(w.data() / "cfg.json", R"({"version": "2.10.0", "bf_map_points": {"L": [)" + points + "]}}");
+    Variables v(w.root, testutil::ids());
+    const std::string& msg = v.reset_cfg_data_msg;
+    EXPECT_NE(msg.find("[11,1,2]"), std::string::npos) << msg;
+    EXPECT_EQ(msg.find("[12,1,2]"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("18 more settings"), std::string::npos) << msg;
+    EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 13) << msg;  // 12 entries, the count, the kept copy
+    int logged = 0;
+    for (const auto& l : w.log_lines()) logged += l.find("dropped (the map name is not a text)") != std::string::npos;
+    EXPECT_EQ(logged, 30);
 }
 
 // Every entry filled with one value of each kind: an entry whose default is
@@ -451,6 +521,115 @@ TEST(SettingsFile, SavesKeepTheModeAndStaleTemporariesAreCleaned) {
     int warned = 0;
     for (const auto& l : w.log_lines()) warned += l.find("interrupted settings save") != std::string::npos;
     EXPECT_EQ(warned, 2);
+}
+
+// A settings file that is a symbolic link stays one: saves, repairs and the
+// keeping aside of an unusable file happen at the file it leads to, in that
+// file's folder. A link that leads nowhere gets its file; one that cannot
+// lead anywhere stops the start with an error naming it.
+TEST(SettingsFile, SymbolicLinkIsWrittenThroughAndKept) {
+    WorkDir w;
+    const fs::path elsewhere = w.root / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path real = elsewhere / "real.json";
+    spit(real, R"({"version": "2.10.0", "is_orb": true})");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    // A chain: data/cfg.json -> data/hop.json -> ../elsewhere/real.json, both relative.
+    fs::create_symlink("../elsewhere/real.json", w.data() / "hop.json");
+    fs::create_symlink("hop.json", w.data() / "cfg.json");
+    {
+        Variables v(w.root, testutil::ids());
+        EXPECT_TRUE(v.cfg_get<bool>("is_orb"));
+        v.cfg_set("telegram_msg_name", "through the link");
+        v.save_cfg();
+        EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        EXPECT_TRUE(fs::is_symlink(w.data() / "hop.json"));
+        EXPECT_EQ(fs::read_symlink(w.data() / "cfg.json"), "hop.json");
+        EXPECT_EQ(slurp(real), settings_file::dump(v.cfg_snapshot()));
+        EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        for (const fs::path& dir : {w.data(), elsewhere})
+            for (const auto& e : fs::directory_iterator(dir))
+                EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    // A dropped farm point: the file as it was is kept beside the real file.
+    const std::string bad = R"({"version": "2.10.0", "bf_map_points": {"L": [[5, 1, 2]]}})";
+    spit(real, bad);
+    {
+        Variables v(w.root, testutil::ids());
+        EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        EXPECT_EQ(slurp(real), settings_file::dump(v.cfg_snapshot()));
+        const auto kept = broken_files(elsewhere);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(slurp(kept[0]), bad);
+        EXPECT_NE(v.reset_cfg_data_msg.find(kept[0].string()), std::string::npos) << v.reset_cfg_data_msg;
+        EXPECT_TRUE(broken_files(w.data()).empty());
+    }
+    // An unusable file behind the link: kept aside beside itself, the link stays.
+    spit(real, "{ not json");
+    {
+        Variables v(w.root, testutil::ids());
+        EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        EXPECT_EQ(slurp(real), kBootstrap);
+        EXPECT_EQ(broken_files(elsewhere).size(), 2u);
+        EXPECT_TRUE(broken_files(w.data()).empty());
+    }
+}
+
+TEST(SettingsFile, SymbolicLinkThatLeadsNowhere) {
+    {
+        // Its folder exists: the first start makes the file there.
+        WorkDir w;
+        fs::create_symlink(w.root / "made.json", w.data() / "cfg.json");
+        Variables v(w.root, testutil::ids());
+        EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        EXPECT_EQ(slurp(w.root / "made.json"), kBootstrap);
+        v.save_cfg();
+        EXPECT_EQ(slurp(w.root / "made.json"), settings_file::dump(v.cfg_snapshot()));
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name in data -> target
+        const char* named;
+    };
+    const Case cases[] = {
+        {"folder missing", {{"cfg.json", "no/such/folder/cfg.json"}}, "No such file or directory"},
+        {"link to itself", {{"cfg.json", "cfg.json"}}, "loop of symbolic links"},
+        {"two links in a loop", {{"cfg.json", "b.json"}, {"b.json", "cfg.json"}}, "loop of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkDir w;
+        for (const auto& [name, target] : c.links) fs::create_symlink(target, w.data() / name);
+        try {
+            Variables v(w.root, testutil::ids());
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("cannot write '" + (w.data() / "cfg.json").string() + "'"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.named), std::string::npos) << what;
+        }
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(w.data() / name)) << name;
+            EXPECT_EQ(fs::read_symlink(w.data() / name), target) << name;
+        }
+        EXPECT_TRUE(broken_files(w.data()).empty());
+    }
+}
+
+// A value of another kind read from the settings names the file and the key.
+TEST(Settings, WrongKindReadNamesTheFileAndTheKey) {
+    WorkDir w;
+    Variables v(w.root, testutil::ids());
+    v.cfg_set("is_orb", "yes");
+    try {
+        (void)v.cfg_get<bool>("is_orb");
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("settings file 'data/cfg.json', entry 'is_orb'"), std::string::npos) << what;
+        EXPECT_NE(what.find("type must be boolean"), std::string::npos) << what;
+    }
+    EXPECT_THROW((void)v.cfg_get<int>("no_such_key"), std::runtime_error);
 }
 
 TEST(Settings, InstanceFilesAndFolders) {

@@ -106,6 +106,20 @@ const std::vector<RefusalCase>& refusal_cases() {
          "據點返回卷軸 以及 瞬間移動卷軸沒設定，請根據遊戲中的數字快捷鍵(1~8)設定好，再按下開始掛機", "ERROR",
          "Base Return Scroll and Teleport Scroll are not set. Please set them according to the number hotkeys (1~8) "
          "in the game, and then press Start."},
+        {"quick slot that does not exist",
+         [](RunStartFixture& f) { f.set("item_dict", {{"TP", "1"}, {"Base", "9"}}); }, "錯誤",
+         "設定檔 data/cfg.json 的 item_dict 把 Base 放在快捷欄 \"9\", 但沒有這個快捷欄, 請到設定頁的快捷欄位重新選擇, "
+         "再按下開始掛機",
+         "ERROR",
+         "The setting item_dict in data/cfg.json puts Base in the quick slot \"9\", which does not exist. Please "
+         "choose the quick slots again on the settings page, and then press Start."},
+        {"quick slot that is not a text",
+         [](RunStartFixture& f) { f.set("item_dict", {{"TP", "1"}, {"Base", "2"}, {"Blue", 3}}); }, "錯誤",
+         "設定檔 data/cfg.json 的 item_dict 把 Blue 放在快捷欄 3, 但沒有這個快捷欄, 請到設定頁的快捷欄位重新選擇, "
+         "再按下開始掛機",
+         "ERROR",
+         "The setting item_dict in data/cfg.json puts Blue in the quick slot 3, which does not exist. Please choose "
+         "the quick slots again on the settings page, and then press Start."},
         {"K: blank selector entry",
          [](RunStartFixture& f) { f.h.main_app().update([](MainAppSnapshot& s) { s.select_window_index = 0; }); },
          "WARNING", "請選擇一個有效的遊戲視窗", "WARNING", "Please select a valid game window"},
@@ -611,5 +625,22 @@ TEST(RunStartSettings, EntriesOfTheWrongKindNeverEndARun) {
             EXPECT_EQ(log.count("init_start_run_model DONE"), 1) << log.text();
             EXPECT_GT(f.h.detector().predict_count(), 0);
         }
+    }
+}
+
+// A farm point that reaches the start without the load's check (set while
+// the program runs) fails with an error that names the settings file, the
+// key and the point, which the run's last catch shows.
+TEST(RunStartSettings, UnusablePointNamesTheFileAndTheKey) {
+    RunStartFixture f;
+    f.set("bf_map_points", {{"BF3 - Lv90", {{5, 600, 300}}}});
+    try {
+        f.g().start_game_task();
+        ADD_FAILURE() << "started";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("settings file 'data/cfg.json', entry 'bf_map_points'"), std::string::npos) << what;
+        EXPECT_NE(what.find("[5,600,300]"), std::string::npos) << what;
+        EXPECT_NE(what.find("type must be string"), std::string::npos) << what;
     }
 }

@@ -2,6 +2,7 @@
 // (offscreen): mouse editing on the map label with synthetic events, hotkey
 // clashes, quick-slot interplay, farming-mode exclusivity, slider labels and
 // the Telegram test button against a loopback server.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "ui_functions/page_tables.h"
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
+#include "ui_tables/settings_table.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -391,6 +393,20 @@ TEST_F(Window, QuickSlotsHoldOneKindEach) {
     ui->comboBox_1->setCurrentIndex(0);
     EXPECT_EQ(cfg("item_dict"), ordered_json::object());
     EXPECT_EQ(ui->label_img_1->text(), "1");
+}
+
+// The load refuses a selector index past the selector's entries (it would be
+// shown as no entry and saved as -1); its sizes are the selectors' own.
+TEST_F(Window, SelectorSizesOfTheLoadMatchTheSelectors) {
+    for (const auto& [key, size] : static_tables::selector_sizes()) {
+        if (key == "bg_grab_mode") continue;  // no widget
+        const auto& table = ui_tables::settings_table();
+        const auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.key == key; });
+        ASSERT_NE(row, table.end()) << key;
+        const auto* box = win->findChild<QComboBox*>(QString::fromStdString(row->widget));
+        ASSERT_NE(box, nullptr) << key;
+        EXPECT_EQ(box->count(), size) << key;
+    }
 }
 
 // ------------------------------------------------------------ timers, modes, sliders

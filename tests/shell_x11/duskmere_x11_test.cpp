@@ -407,3 +407,50 @@ TEST_F(DuskmereX11Test, ConsolePipeWhoseReaderLeftDoesNotEndTheProgram) {
         << log;
     EXPECT_NE(log.find("save cfg file DONE"), std::string::npos) << log;
 }
+
+// The settings file a symbolic link to a file elsewhere, holding a farm point
+// the run cannot use and a selector index past its selector: the program
+// starts, the box after the fade-in tells (the log names the entries), and
+// the close saves through the link: the link stays, the file it leads to
+// holds the repaired settings, and the file as it was is kept beside it.
+TEST_F(DuskmereX11Test, SettingsThroughALinkWithABadFarmPointAreRepairedAndToldOnce) {
+    WorkFolder dir({"cfg.json"});
+    const fs::path elsewhere = dir.path() / "synced";
+    fs::create_directories(elsewhere);
+    const fs::path real = elsewhere / "cfg.json";
+    x11_session::write_text(real, R"({"version": "2.10.0", "HP_size": 99, )"
+                                  R"("bf_map_points": {"BF3 - Lv90": [[5, 600, 300], ["BF3_1", 10, 20]]}})");
+    fs::create_symlink("../synced/cfg.json", dir.path() / "data" / "cfg.json");
+
+    Program prog(dir.path(), "out_1.txt");
+    ASSERT_TRUE(prog.started());
+    log_in(prog);
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Warning").size() == 1; }, 60.0)) << prog.output();
+    const std::string log_path = (dir.path() / "app_log_1.log").string();
+    const std::string log = read_text(log_path);
+    EXPECT_NE(log.find("settings entry 'bf_map_points': The farm point [5,600,300] of \"BF3 - Lv90\" dropped"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("settings entry 'HP_size' must be 0 to 2, found 99"), std::string::npos) << log;
+    type_into(windows_titled("Warning").at(0), {kVkReturn});
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Warning").empty(); }, 30.0));
+
+    const WindowId main_window = windows_titled(kMainTitle).at(0);
+    const platform::Rect r = p_.windows->client_rect(main_window);
+    ASSERT_TRUE(p_.windows->bring_to_front(main_window));
+    p_.input->click({r.right - 34, r.top + 35}, platform::MouseButton::Left);
+    const std::optional<int> status = prog.wait_exit(30.0);
+    ASSERT_TRUE(status.has_value()) << prog.output();
+    EXPECT_EQ(*status, 0) << prog.output();
+    EXPECT_EQ(windows_titled("Warning").size(), 0u);
+
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "data" / "cfg.json"));
+    const std::string saved = read_text(real);
+    EXPECT_NE(saved.find("\"HP_size\": 1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"BF3_1\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("600"), std::string::npos) << saved;
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(elsewhere))
+        kept += e.path().filename().string().rfind("cfg.json.broken-", 0) == 0;
+    EXPECT_EQ(kept, 1);
+}

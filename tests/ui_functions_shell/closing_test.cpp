@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "shell_fixture.h"
@@ -73,6 +74,35 @@ TEST(Closing, FadeEndNamesAKeyThatCannotBePressed) {
     std::ifstream saved(f.root / "data" / "cfg.json");
     const std::string cfg((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     EXPECT_NE(cfg.find("\"hotkey_map\": \"M\""), std::string::npos);
+}
+
+// A farm point the run cannot use and selector indexes past their selectors:
+// the other points stay, the selectors show their defaults, the end of the
+// fade-in names what went, once, and the close saves the defaults (not -1).
+TEST(Closing, FadeEndNamesDroppedFarmPointsAndIndexesPastTheirSelectors) {
+    ShellFixture f({{}, R"({"version": "2.10.0", "HP_size": 99, "bf_farm_area": 100000, "ai_infer_speed": -5, )"
+                        R"("bf_map_points": {"BF3 - Lv90": [[5, 600, 300], ["BF3_1", 10, 20]], )"
+                        R"("BF2 - Lv64": [["BF2_1", 100, 100, "extra"]]}})"});
+    UIFunctions& w = f.completed_window();
+    EXPECT_EQ(w.ui->comboBox_HP_size->currentIndex(), 1);
+    EXPECT_EQ(w.ui->comboBox_bf_farm->currentIndex(), 0);
+    EXPECT_EQ(w.ui->comboBox_ai_infer_speed->currentIndex(), 1);
+    w.show_with_fade_in();
+    ASSERT_TRUE(spin_until([&] { return !f.messages->boxes.empty() && w.windowOpacity() == 1.0; }));
+    ASSERT_EQ(f.messages->boxes.size(), 1u);
+    EXPECT_EQ(f.messages->boxes[0].title, "Warning");
+    const std::string text = f.messages->boxes[0].text.toStdString();
+    for (const char* part : {"bf_map_points", "[5,600,300]", "\"BF3 - Lv90\"", "[\"BF2_1\",100,100,\"extra\"]",
+                             "HP_size", "99", "bf_farm_area", "100000", "ai_infer_speed", "data/cfg.json",
+                             "cfg.json.broken-"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    w.close();
+    std::ifstream saved(f.root / "data" / "cfg.json");
+    const auto cfg = nlohmann::json::parse(saved);
+    EXPECT_EQ(cfg["HP_size"], 1);
+    EXPECT_EQ(cfg["bf_farm_area"], 0);
+    EXPECT_EQ(cfg["ai_infer_speed"], 1);
+    EXPECT_EQ(cfg["bf_map_points"].dump(), R"({"BF2 - Lv64":[],"BF3 - Lv90":[["BF3_1",10,20]]})");
 }
 
 TEST(Closing, CloseButtonFadesOutSavesAndRaisesTheFlags) {

@@ -44,27 +44,37 @@ std::int64_t whole_number(const ordered_json& v) {
             auto r = std::from_chars(t.data(), t.data() + t.size(), out);
             if (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size() && t[0] != '+') return out;
         }
-        throw std::runtime_error("farm point coordinate '" + s + "' is not a whole number");
+        throw std::runtime_error("farm point coordinate " + (s.size() <= 20 ? "'" + s + "' " : std::string()) +
+                                 "is not a whole number");
     }
     throw std::runtime_error("farm point coordinate is not a number");
 }
 
-void normalise_points(ordered_json& cfg, const char* map_key) {
-    ordered_json& m = cfg[map_key];
-    if (!m.is_object()) throw std::runtime_error(std::string("settings entry '") + map_key + "' is not an object");
-    for (auto& level : m.items()) {
-        ordered_json& pts = level.value();
-        if (!pts.is_array())
-            throw std::runtime_error(std::string("farm points of '") + level.key() + "' in '" + map_key + "' are not a list");
-        ordered_json out = ordered_json::array();
-        for (const auto& p : pts) {
-            if (!p.is_array() || p.size() != 3)
-                throw std::runtime_error(std::string("a farm point of '") + level.key() + "' in '" + map_key +
-                                         "' does not hold exactly three elements");
-            out.push_back(ordered_json::array({p[0], whole_number(p[1]), whole_number(p[2])}));
-        }
-        pts = std::move(out);
+// The farm point `p` as the run reads it, [map name, whole x, whole y]; or
+// why it cannot be used.
+std::optional<ordered_json> usable_point(const ordered_json& p, std::string& why) {
+    if (!p.is_array() || p.size() != 3) {
+        why = "a farm point holds exactly a map name, x and y";
+        return std::nullopt;
     }
+    if (!p[0].is_string()) {
+        why = "the map name is not a text";
+        return std::nullopt;
+    }
+    std::int64_t xy[2];
+    for (int i = 0; i < 2; ++i) {
+        try {
+            xy[i] = whole_number(p[static_cast<size_t>(i) + 1]);
+        } catch (const std::runtime_error& e) {
+            why = e.what();
+            return std::nullopt;
+        }
+        if (xy[i] < INT32_MIN || xy[i] > INT32_MAX) {
+            why = "farm point coordinate out of range";
+            return std::nullopt;
+        }
+    }
+    return ordered_json::array({p[0], xy[0], xy[1]});
 }
 
 // Rebuilds every level's list; `keep` decides which points stay, `rename`
@@ -185,10 +195,11 @@ bool fit(const std::string& key, ordered_json& value, const ordered_json& dflt, 
             why = "whole number out of range";
             return false;
         }
-        // Entries with no widget to absorb another value: the server picks
-        // the point table, the grab mode the capture method.
-        if ((key == "server_type" || key == "bg_grab_mode") && *n != 0 && *n != 1) {
-            why = "must be 0 or 1, found " + std::to_string(*n);
+        // A selector's index names one of its entries.
+        for (const auto& [selector, size] : static_tables::selector_sizes()) {
+            if (selector != key || (*n >= 0 && *n < size)) continue;
+            why = (size == 2 ? std::string("must be 0 or 1") : "must be 0 to " + std::to_string(size - 1)) +
+                  ", found " + std::to_string(*n);
             return false;
         }
         value = *n;
@@ -204,7 +215,22 @@ bool fit(const std::string& key, ordered_json& value, const ordered_json& dflt, 
         why = "expected a text, found " + found();
         return false;
     }
-    return true;  // objects: repaired by their own steps below
+    if (dflt.is_object()) {
+        if (value.is_object()) return true;  // its entries are checked one by one below
+        why = "expected an object, found " + found();
+        return false;
+    }
+    return true;
+}
+
+// An entry of the settings as a notice shows it: compact JSON, cut short.
+std::string shown(const ordered_json& v) {
+    constexpr size_t kMax = 60;
+    std::string s = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (s.size() <= kMax) return s;
+    size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+    return s.substr(0, cut) + "...";
 }
 
 // The members of a settings object in their order. Appending here skips the
@@ -306,14 +332,33 @@ void Variables::post_load_cfg(const SettingsFileSide& file) {
     }();
     const auto pressable = [&](const std::string& name) { return pressable_names.count(name) > 0; };
     // After the merge cfg holds exactly the keys of the defaults.
+    // Every value replaced or dropped is named in the notice shown after the
+    // window opens; past a dozen lines the rest are counted (the log has them).
     repair_notice_.clear();
+    constexpr size_t kNoticeLines = 12;
+    size_t notice_lines = 0;
+    const auto notice = [&](const std::string& line) {
+        if (++notice_lines > kNoticeLines) return;
+        if (!repair_notice_.empty()) repair_notice_ += "\n";
+        repair_notice_ += line;
+    };
+    // Keys whose stored content was dropped in part or whole: the file as it
+    // was is kept beside the repaired one.
+    std::vector<std::string> trimmed_keys;
     for (size_t i = 0; i < at.size(); ++i) {
         const std::string& key = members(cfg)[i].first;
         ordered_json& value = members(cfg)[i].second;
         const ordered_json& dflt = defaults.entries[at[i]]->second;
         std::string why;
         if (!fit(key, value, dflt, why)) {
+            if (dflt.is_object()) trimmed_keys.push_back(key);
             if (log_warning) logger.warning("settings entry '" + key + "' " + why + ", default " + dflt.dump() + " used");
+            if (notice_lines < kNoticeLines)
+                notice("設定 " + key + " 的值 " + shown(value) + " 無法使用, 已改回預設值 " + shown(dflt) + " (The value " +
+                       shown(value) + " stored for " + key + " in " + CFG_JSON_FILE + " cannot be used: " + why +
+                       "; its default " + shown(dflt) + " is used instead)");
+            else
+                ++notice_lines;
             value = dflt;
             continue;
         }
@@ -324,52 +369,89 @@ void Variables::post_load_cfg(const SettingsFileSide& file) {
         if (log_warning)
             logger.warning("settings entry '" + key + "' holds the key name '" + name +
                            "', which cannot be pressed; default '" + d + "' used");
-        if (!repair_notice_.empty()) repair_notice_ += "\n";
-        repair_notice_ += "設定 " + key + " 的按鍵 '" + name + "' 無法使用, 已改回預設值 '" + d + "' (The key '" + name +
-                          "' stored for " + key + " cannot be pressed; its default '" + d + "' is used instead)";
+        notice("設定 " + key + " 的按鍵 '" + name + "' 無法使用, 已改回預設值 '" + d + "' (The key '" + name +
+               "' stored for " + key + " cannot be pressed; its default '" + d + "' is used instead)");
         value = dflt;
     }
 
-    // Damaged content of the keys that the run reads is repaired from the
-    // defaults, so one bad hand edit does not fail every start: unknown item
-    // kinds are dropped one by one; an `item_dict` or point map that is not an
-    // object, or a malformed farm point, resets that key. A reset keeps the
-    // file as it was beside the repaired one.
-    std::vector<std::string> reset_keys;
+    // The lists and objects are checked entry by entry (each is an object by
+    // now): an entry the run cannot use is dropped, the others stay, and the
+    // user is told which one went.
+    const auto drop = [&](const std::string& key, const std::string& zh_what, const std::string& en_what,
+                          const std::string& why) {
+        if (log_warning) logger.warning("settings entry '" + key + "': " + en_what + " dropped (" + why + ")");
+        if (trimmed_keys.empty() || trimmed_keys.back() != key) trimmed_keys.push_back(key);
+        if (notice_lines >= kNoticeLines) {
+            ++notice_lines;
+            return;
+        }
+        notice("設定 " + key + zh_what + "無法使用, 已刪除 (" + en_what + " in " + key + " (" + CFG_JSON_FILE +
+               ") cannot be used: " + why + "; it was removed)");
+    };
+
+    // The entries kept are moved to a new object: no erasing in the middle.
     ordered_json& items = cfg["item_dict"];
-    if (!items.is_object()) {
-        logger.warning("settings entry 'item_dict' is not an object, reset to its default");
-        items = now_default_cfg["item_dict"];
-        reset_keys.push_back("item_dict");
-    } else {
-        std::vector<std::string> unknown;
-        for (auto it = items.begin(); it != items.end(); ++it)
-            if (std::find(item_combobox_list.begin(), item_combobox_list.end(), it.key()) == item_combobox_list.end())
-                unknown.push_back(it.key());
-        for (const auto& k : unknown) items.erase(k);
-        if (!unknown.empty() && log_warning)
-            logger.warning("unknown item kinds dropped from item_dict : " + pyfmt::py_str_list(unknown));
+    ordered_json kept_items = ordered_json::object();
+    for (auto& member : members(items)) {
+        const std::string& kind = member.first;
+        ordered_json& slot = member.second;
+        std::string why;
+        if (std::find(item_combobox_list.begin(), item_combobox_list.end(), kind) == item_combobox_list.end())
+            why = "unknown item kind";
+        else if (!slot.is_string())
+            why = "the quick slot is not a text";
+        else if (std::none_of(static_tables::quick_slots().begin(), static_tables::quick_slots().end(),
+                              [&](const auto& q) { return q.first == slot.get_ref<const std::string&>(); }))
+            why = "no quick slot is named " + shown(slot);
+        if (why.empty()) {
+            members(kept_items).emplace_back(kind, std::move(slot));
+            continue;
+        }
+        const std::string entry = shown(ordered_json(kind)) + ": " + shown(slot);
+        drop("item_dict", " 的項目 " + entry + " ", "The entry " + entry, why);
     }
+    items = std::move(kept_items);
 
     for (const char* map_key : {"bf_map_points", "bf_map_points_private"}) {
-        try {
-            normalise_points(cfg, map_key);
-        } catch (const std::runtime_error& e) {
-            logger.warning(std::string(e.what()) + ", '" + map_key + "' reset to its default");
-            cfg[map_key] = now_default_cfg[map_key];
-            reset_keys.push_back(map_key);
+        ordered_json& levels = cfg[map_key];
+        ordered_json kept_levels = ordered_json::object();
+        for (auto& [level, points] : members(levels)) {
+            const std::string where = shown(ordered_json(level));
+            if (!points.is_array()) {
+                drop(map_key, " 中 " + where + " 的掛機點 " + shown(points) + " ",
+                     "The farm points " + shown(points) + " of " + where, "not a list");
+                continue;
+            }
+            ordered_json kept = ordered_json::array();
+            for (const ordered_json& p : points) {
+                std::string why;
+                if (std::optional<ordered_json> q = usable_point(p, why))
+                    kept.push_back(std::move(*q));
+                else
+                    drop(map_key, " 中 " + where + " 的掛機點 " + shown(p) + " ",
+                         "The farm point " + shown(p) + " of " + where, why);
+            }
+            members(kept_levels).emplace_back(level, std::move(kept));
         }
+        levels = std::move(kept_levels);
+    }
+    if (notice_lines > kNoticeLines) {
+        const std::string more = std::to_string(notice_lines - kNoticeLines);
+        repair_notice_ += "\n另有 " + more + " 項設定無法使用, 詳見記錄檔 (" + more +
+                          " more settings could not be used; the log names them)";
     }
 
     const ordered_json& stored_version = cfg["version"];
     const std::string version = stored_version.is_string() ? stored_version.get<std::string>() : std::string();
     cfg_replace(std::move(cfg));
-    if (!reset_keys.empty()) {
+    if (!trimmed_keys.empty()) {
         std::lock_guard<std::mutex> lk(cfg_lock);
         const std::string kept = file.keep_aside();
         file.write(settings_file::dump(cfg_snapshot()));
-        logger.warning("設定檔部分內容已重設, 原檔另存為 " + kept + " (settings " + pyfmt::py_str_list(reset_keys) +
-                       " of " + CFG_JSON_FILE + " reset to defaults, the file as it was is kept as " + kept + ")");
+        logger.warning("設定檔部分內容已刪除, 原檔另存為 " + kept + " (entries of " + pyfmt::py_str_list(trimmed_keys) +
+                       " in " + CFG_JSON_FILE + " dropped, the file as it was is kept as " + kept + ")");
+        if (!kept.empty())
+            repair_notice_ += "\n原設定檔已另存為 " + kept + " (" + CFG_JSON_FILE + " as it was is kept as " + kept + ")";
     }
     run_migrations(version, delete_dict, file);
 }

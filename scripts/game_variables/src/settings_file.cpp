@@ -113,17 +113,40 @@ std::string dump(const nlohmann::json& value) {
     return out;
 }
 
+std::filesystem::path link_target(const std::filesystem::path& path) {
+    // As the system follows links: at most 40 in a row, a relative one
+    // against the folder that holds it.
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path at = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        if (hops == kMaxLinks)
+            throw std::runtime_error("cannot write '" + path.string() + "': " + std::strerror(ELOOP) +
+                                     " (a loop of symbolic links)");
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec)
+            throw std::runtime_error("cannot write '" + path.string() + "': the symbolic link '" + at.string() +
+                                     "' cannot be read: " + ec.message());
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+}
+
 void write_atomic(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::path dir = path.parent_path();
-    std::string tmp_name = tmp_prefix(path) + std::to_string(::getpid()) + "-" + std::to_string(++g_tmp_counter);
+    const std::filesystem::path target = link_target(path);
+    const std::string cannot = "cannot write '" + path.string() +
+                               (target == path ? "': " : "' (a link to '" + target.string() + "'): ");
+    std::filesystem::path dir = target.parent_path();
+    std::string tmp_name = tmp_prefix(target) + std::to_string(::getpid()) + "-" + std::to_string(++g_tmp_counter);
     std::filesystem::path tmp = dir.empty() ? std::filesystem::path(tmp_name) : dir / tmp_name;
     // The new file keeps the mode of the one it replaces (a private 0600 file
     // stays private); a new file gets 0644 less the umask.
     struct stat st {};
-    const bool replacing = ::stat(path.c_str(), &st) == 0;
+    const bool replacing = ::stat(target.c_str(), &st) == 0;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
     if (fd < 0)
-        throw std::runtime_error("cannot write '" + path.string() + "': " + std::strerror(errno));
+        throw std::runtime_error(cannot + std::strerror(errno));
     int err = 0;
     if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
     size_t done = 0;
@@ -138,17 +161,23 @@ void write_atomic(const std::filesystem::path& path, const std::string& bytes) {
     }
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(tmp.c_str());
-        throw std::runtime_error("cannot write '" + path.string() + "': " + std::strerror(err));
+        throw std::runtime_error(cannot + std::strerror(err));
     }
 }
 
 std::vector<std::string> remove_stale_temporaries(const std::filesystem::path& path) {
     std::vector<std::string> removed;
-    const std::string prefix = tmp_prefix(path);
-    const std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    std::filesystem::path target;
+    try {
+        target = link_target(path);
+    } catch (const std::runtime_error&) {
+        return removed;  // no save can have left anything
+    }
+    const std::string prefix = tmp_prefix(target);
+    const std::filesystem::path dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();

@@ -151,6 +151,28 @@ const std::vector<std::string>& item_combobox_list() {
     return l;
 }
 
+const std::vector<std::pair<std::string, std::string>>& quick_slots() {
+    static const std::vector<std::pair<std::string, std::string>> slots = [] {
+        std::vector<std::pair<std::string, std::string>> s;
+        for (int i = 1; i <= 8; ++i) s.emplace_back(std::to_string(i), "hotkey_shortcut_" + std::to_string(i));
+        for (int i = 1; i <= 4; ++i)
+            s.emplace_back("expanded_" + std::to_string(i), "hotkey_expanded_shortcut_" + std::to_string(i));
+        return s;
+    }();
+    return slots;
+}
+
+const std::vector<std::pair<std::string, int>>& selector_sizes() {
+    // The server picks the point table and the grab mode the capture method:
+    // neither has a third value.
+    static const std::vector<std::pair<std::string, int>> sizes = {
+        {"HP_size", 3},     {"ai_infer_speed", 3}, {"server_type", 2},  {"zuve_area", 10},
+        {"zuve_area_in_out", 3}, {"zuve_dist", 3}, {"bf_farm_area", 48}, {"EPIC_area", 6},
+        {"dismantle_IR", 2}, {"escape_method", 3}, {"cancel_fly_method", 3}, {"bg_grab_mode", 2},
+    };
+    return sizes;
+}
+
 const std::vector<std::string>& calibration_map_names() {
     static const std::vector<std::string> names = [] {
         const std::vector<std::string> battlefield = {

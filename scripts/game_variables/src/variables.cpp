@@ -83,8 +83,12 @@ std::optional<int> Variables::vk_code(const std::string& key_name) const {
 const nlohmann::ordered_json& Variables::cfg_at(const std::string& key) const {
     if (!cfg_.is_object()) throw std::runtime_error("settings are not an object");
     auto it = cfg_.find(key);
-    if (it == cfg_.end()) throw std::runtime_error("settings have no key '" + key + "'");
+    if (it == cfg_.end()) throw setting_error(key, "no such entry");
     return *it;
+}
+
+std::runtime_error Variables::setting_error(const std::string& key, const std::string& why) const {
+    return std::runtime_error("settings file '" + CFG_JSON_FILE + "', entry '" + key + "': " + why);
 }
 
 nlohmann::ordered_json Variables::cfg_value(const std::string& key) const {
@@ -123,11 +127,17 @@ void Variables::cfg_update(const std::function<void(nlohmann::ordered_json&)>& f
 void Variables::write_bootstrap() { settings_file::write_atomic(abs_path(CFG_JSON_FILE), bootstrap_text_); }
 
 std::string Variables::keep_aside(const fs::path& file) {
-    std::string base = file.filename().string() + ".broken-" + pyfmt::time_stamp_utc8();
-    fs::path target = file.parent_path() / base;
-    for (int i = 2; fs::exists(target); ++i) target = file.parent_path() / (base + "-" + std::to_string(i));
-    fs::rename(file, target);  // throws filesystem_error on failure: never overwrite what cannot be kept
-    return target.filename().string();
+    // Through a symbolic link the file it leads to is kept, beside itself;
+    // the link stays and the next save writes through it.
+    const fs::path real = settings_file::link_target(file);
+    std::string base = real.filename().string() + ".broken-" + pyfmt::time_stamp_utc8();
+    fs::path target = real.parent_path() / base;
+    for (int i = 2; fs::exists(target); ++i) target = real.parent_path() / (base + "-" + std::to_string(i));
+    fs::rename(real, target);  // throws filesystem_error on failure: never overwrite what cannot be kept
+    if (real.parent_path() == file.parent_path()) return target.filename().string();
+    std::error_code ec;
+    const fs::path shown = fs::weakly_canonical(target, ec);
+    return ec ? target.string() : shown.string();
 }
 
 SettingsFileSide Variables::cfg_file_side() {
@@ -146,7 +156,10 @@ void Variables::init_cfg(const std::string& cfg_file) {
     CFG_JSON_FILE = cfg_file;
     for (const auto& name : settings_file::remove_stale_temporaries(abs_path(CFG_JSON_FILE)))
         logger.warning("removed " + name + ", left by an interrupted settings save");
-    if (!fs::is_regular_file(abs_path(CFG_JSON_FILE))) write_bootstrap();
+    // A link that leads nowhere gets its file; a loop of links fails the
+    // first write with an error naming it.
+    std::error_code ec;
+    if (!fs::is_regular_file(abs_path(CFG_JSON_FILE), ec)) write_bootstrap();
     const SettingsFileSide file = cfg_file_side();
     load_cfg(file);
     post_load_cfg(file);
@@ -261,21 +274,14 @@ void Variables::create_item_dict_map_hotkey() {
     item_dict_mapping_hotkey.clear();
     const nlohmann::ordered_json cfg = cfg_snapshot();
     const auto& items = cfg.at("item_dict");
-    if (!items.is_object()) throw std::runtime_error("settings entry 'item_dict' is not an object");
-    static const std::pair<const char*, const char*> slots[] = {
-        {"1", "hotkey_shortcut_1"}, {"2", "hotkey_shortcut_2"}, {"3", "hotkey_shortcut_3"},
-        {"4", "hotkey_shortcut_4"}, {"5", "hotkey_shortcut_5"}, {"6", "hotkey_shortcut_6"},
-        {"7", "hotkey_shortcut_7"}, {"8", "hotkey_shortcut_8"},
-        {"expanded_1", "hotkey_expanded_shortcut_1"}, {"expanded_2", "hotkey_expanded_shortcut_2"},
-        {"expanded_3", "hotkey_expanded_shortcut_3"}, {"expanded_4", "hotkey_expanded_shortcut_4"},
-    };
+    if (!items.is_object()) throw setting_error("item_dict", "not an object");
     for (auto it = items.begin(); it != items.end(); ++it) {
         if (!it.value().is_string()) continue;
         const std::string& slot = it.value().get_ref<const std::string&>();
-        for (const auto& s : slots) {
+        for (const auto& s : static_tables::quick_slots()) {
             if (slot != s.first) continue;
             const auto& key = cfg.at(s.second);
-            if (!key.is_string()) throw std::runtime_error(std::string("settings entry '") + s.second + "' is not a key name");
+            if (!key.is_string()) throw setting_error(s.second, "not a key name");
             item_dict_mapping_hotkey[it.key()] = key.get<std::string>();
             break;
         }

@@ -108,6 +108,6 @@ int Game_Ctrl::static_cfg_int(const std::string& key) const {
 std::string Game_Ctrl::item_hotkey(const std::string& kind) const {
     const auto it = vars.item_dict_mapping_hotkey.find(kind);
     if (it == vars.item_dict_mapping_hotkey.end())
-        throw std::out_of_range("no quick slot holds '" + kind + "'");
+        throw vars.setting_error("item_dict", "no quick slot holds '" + kind + "'");
     return it->second;
 }

@@ -118,21 +118,45 @@ int point_coord(const Json& v) {
     return static_cast<int>(v.get<double>());
 }
 
-// The farming points stored under `level` in the point table; empty when
-// the level is missing or holds no point.
-std::vector<FarmPoint> farm_points_for(const Json& table, const std::string& level) {
+// The farming points stored under `level` in the point table `key`; empty
+// when the level is missing or holds no point. The load keeps only points of
+// the right shape; one that is not fails naming the entry.
+std::vector<FarmPoint> farm_points_for(const Variables& v, const std::string& key, const std::string& level) {
+    const Json table = v.cfg_value(key);
     std::vector<FarmPoint> out;
     if (!table.is_object()) return out;
     const auto it = table.find(level);
     if (it == table.end() || !it->is_array()) return out;
     for (const Json& p : *it) {
-        FarmPoint fp;
-        fp.map_name = p.at(0).get<std::string>();
-        fp.x = point_coord(p.at(1));
-        fp.y = point_coord(p.at(2));
-        out.push_back(std::move(fp));
+        try {
+            FarmPoint fp;
+            fp.map_name = p.at(0).get<std::string>();
+            fp.x = point_coord(p.at(1));
+            fp.y = point_coord(p.at(2));
+            out.push_back(std::move(fp));
+        } catch (const nlohmann::json::exception& e) {
+            throw v.setting_error(key, "farm point " + p.dump() + " of '" + level + "': " + e.what());
+        }
     }
     return out;
+}
+
+// An item kind put in a quick slot that does not exist: the run would find
+// no key for it. The box names the setting, the kind and the slot.
+bool refuse_quick_slot(Game_Ctrl& g, const std::string& kind, const Json& slot) {
+    const std::string file = g.vars.CFG_JSON_FILE;
+    const std::string named = slot.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    g.logger.warning("item_dict: " + kind + " in quick slot " + named + ", which does not exist");
+    if (is_zh(g))
+        show_box(g, "錯誤",
+                 "設定檔 " + file + " 的 item_dict 把 " + kind + " 放在快捷欄 " + named +
+                     ", 但沒有這個快捷欄, 請到設定頁的快捷欄位重新選擇, 再按下開始掛機");
+    else
+        show_box(g, "ERROR",
+                 "The setting item_dict in " + file + " puts " + kind + " in the quick slot " + named +
+                     ", which does not exist. Please choose the quick slots again on the settings page, and then "
+                     "press Start.");
+    return false;
 }
 
 // The settings-file value as the log shows it.
@@ -237,14 +261,14 @@ bool set_run_fields(Game_Ctrl& g, const platform::Rect& rect) {
             break;
         }
     }
-    const Json table = v.cfg_value(cfg_int(g, "server_type") == 1 ? "bf_map_points_private" : "bf_map_points");
+    const std::string table = cfg_int(g, "server_type") == 1 ? "bf_map_points_private" : "bf_map_points";
     if (cfg_bool(g, "is_bf_farm")) {
-        std::vector<FarmPoint> pts = farm_points_for(table, g.bf_farm_location_str);
+        std::vector<FarmPoint> pts = farm_points_for(v, table, g.bf_farm_location_str);
         if (pts.empty()) return refuse(g, kRowR);
         g.bf_map_points = std::move(pts);
     }
     if (cfg_bool(g, "is_EPIC_farm")) {
-        std::vector<FarmPoint> pts = farm_points_for(table, g.EPIC_farm_location_str);
+        std::vector<FarmPoint> pts = farm_points_for(v, table, g.EPIC_farm_location_str);
         if (pts.empty()) return refuse(g, kRowS);
         g.bf_map_points = std::move(pts);
     }
@@ -388,6 +412,14 @@ bool Game_Ctrl::start_game_task() {
     const Json item_dict = v.cfg_value("item_dict");
     if (!item_dict.is_object() || !item_dict.contains("TP") || !item_dict.contains("Base"))
         return refuse(*this, kRowJ);
+    for (auto it = item_dict.begin(); it != item_dict.end(); ++it) {
+        const Json& slot = it.value();
+        const auto& slots = static_tables::quick_slots();
+        if (!slot.is_string() || std::none_of(slots.begin(), slots.end(), [&](const auto& q) {
+                return q.first == slot.get_ref<const std::string&>();
+            }))
+            return refuse_quick_slot(*this, it.key(), slot);
+    }
     v.create_item_dict_map_hotkey();
 
     // The chosen game window.

@@ -16,15 +16,22 @@ namespace settings_file {
 std::string dump(const nlohmann::ordered_json& value);
 std::string dump(const nlohmann::json& value);
 
+// The file that a save of `path` replaces: `path` itself, or, when `path` is
+// a symbolic link, the file its chain of links ends at (which need not exist
+// yet). Throws std::runtime_error naming `path` for a loop of links or a link
+// that cannot be read.
+std::filesystem::path link_target(const std::filesystem::path& path);
+
 // Writes `bytes` to `path` through a temporary file in the same folder and a
-// rename, so a failed write leaves the previous file intact. Throws
-// std::runtime_error naming the path on failure. The file keeps the mode of
-// the file it replaces.
+// rename, so a failed write leaves the previous file intact. A symbolic link
+// stays a link: the file it leads to is replaced, in that file's own folder.
+// Throws std::runtime_error naming the path on failure. The file keeps the
+// mode of the file it replaces.
 void write_atomic(const std::filesystem::path& path, const std::string& bytes);
 
 // Removes the temporary files of `path` that a save killed part-way left
-// behind: our own name pattern, written by a process that is gone. Returns
-// the names removed.
+// behind: our own name pattern, written by a process that is gone, beside the
+// file a save replaces (link_target). Returns the names removed.
 std::vector<std::string> remove_stale_temporaries(const std::filesystem::path& path);
 
 }  // namespace settings_file

@@ -21,6 +21,12 @@ const std::vector<std::string>& valid_hotkey_list();
 const nlohmann::ordered_json& default_cfg();
 // The item kinds of the quick-slot selectors: "-", "TP", "Base", "Blue", "White".
 const std::vector<std::string>& item_combobox_list();
+// The quick slots an item kind can be put in: "1" ... "8", "expanded_1" ...
+// "expanded_4", with the settings key of each slot's key name.
+const std::vector<std::pair<std::string, std::string>>& quick_slots();
+// The settings entries that hold a selector's index, with the number of
+// entries of that selector (an index must be below it).
+const std::vector<std::pair<std::string, int>>& selector_sizes();
 // The 81 calibrated maps in loading order (43 Global, then 38 Private).
 const std::vector<std::string>& calibration_map_names();
 

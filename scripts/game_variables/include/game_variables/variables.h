@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,11 +151,21 @@ public:
     InstallSettings install_settings;
 
     // ---- settings access (thread-safe)
+    // A value of another kind throws setting_error naming the file and key.
     template <class T>
     T cfg_get(const std::string& key) const {
         std::lock_guard<std::mutex> lk(cfg_mu_);
-        return cfg_at(key).template get<T>();
+        const nlohmann::ordered_json& v = cfg_at(key);
+        try {
+            return v.template get<T>();
+        } catch (const nlohmann::json::exception& e) {
+            throw setting_error(key, e.what());
+        }
     }
+    // The error of a settings entry that cannot be used: its text names the
+    // settings file and the key, so a failure that reaches the user says
+    // where to look.
+    std::runtime_error setting_error(const std::string& key, const std::string& why) const;
     nlohmann::ordered_json cfg_value(const std::string& key) const;
     void cfg_set(const std::string& key, nlohmann::ordered_json value);
     bool cfg_contains(const std::string& key) const;
