@@ -210,7 +210,7 @@ TEST_F(DuskmereX11Test, ModelThatCannotLoadIsNamedInABoxBeforeTheProgramCloses) 
     const std::string onnx = read_text(fs::path(DM_SOURCE_DIR) / "data" / "obj.onnx");
     const std::vector<Case> cases = {
         {"obj.onnx", onnx.substr(0, onnx.size() / 2), "is not a readable ONNX model"},
-        {"digit.pt", "", "digit model file not found or unreadable"},
+        {"digit.pt", "", "digit model file cannot be used: cannot open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
