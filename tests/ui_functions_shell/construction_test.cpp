@@ -1,6 +1,7 @@
 // Both construction steps on the sample data, and what the page set-ups put
 // into the selectors.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <QTimer>
 #include <QWheelEvent>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -206,7 +208,10 @@ TEST(Construction, WhatTheUserIsToldOnThisDesktop) {
         f.vars().cfg_set("now_language", c.language);
         f.messages->boxes.clear();
         w.open_version_log();
-        w.btn_open_log_viewer_clicked();
+        w.btn_open_log_viewer_clicked();  // the page is built off the GUI thread
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (f.messages->boxes.size() < 2 && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_EQ(f.messages->boxes.size(), 2u) << c.language;
         EXPECT_EQ(f.messages->boxes[0].title, QString::fromUtf8(c.version_log_title));
         EXPECT_EQ(f.messages->boxes[0].text, QString::fromUtf8(c.version_log_text));

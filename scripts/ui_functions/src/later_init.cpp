@@ -58,9 +58,10 @@ void load_frame_folder(const std::string& dir, std::size_t needed, const dmlog::
     }
     std::size_t added = 0;
     for (const std::string& file : loading_frames::list_frame_files(dir)) {
-        cv::Mat frame = image_files::imread(file, cv::IMREAD_UNCHANGED);
+        std::string why;
+        cv::Mat frame = image_files::imread(file, cv::IMREAD_UNCHANGED, &why);
         if (frame.empty()) {
-            logger.warning("busy-animation frames: skipped " + file + " (not a picture)");
+            logger.warning("busy-animation frames: skipped " + file + " (" + why + ")");
             continue;
         }
         frames.push_back(std::move(frame));
