@@ -221,7 +221,9 @@ TEST_F(DuskmereX11Test, ModelThatCannotLoadIsNamedInABoxBeforeTheProgramCloses) 
         SCOPED_TRACE(std::string(c.model) + (c.fifo ? " (FIFO)" : ""));
         WorkFolder dir({c.model});
         if (!c.bytes.empty()) x11_session::write_text(dir.path() / "data" / c.model, c.bytes);
-        if (c.fifo) ASSERT_EQ(::mkfifo((dir.path() / "data" / c.model).c_str(), 0600), 0);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo((dir.path() / "data" / c.model).c_str(), 0600), 0);
+        }
         Program prog(dir.path(), "out_1.txt");
         ASSERT_TRUE(prog.started());
         log_in(prog);
@@ -237,7 +239,9 @@ TEST_F(DuskmereX11Test, ModelThatCannotLoadIsNamedInABoxBeforeTheProgramCloses) 
         EXPECT_NE(box.find("run_model: "), std::string::npos) << box;
         EXPECT_NE(box.find(model_path), std::string::npos) << box;
         EXPECT_NE(box.find(c.says), std::string::npos) << box;
-        if (c.fifo) EXPECT_NE(box.find("'" + model_path + "' is a FIFO, not a regular file"), std::string::npos) << box;
+        if (c.fifo) {
+            EXPECT_NE(box.find("'" + model_path + "' is a FIFO, not a regular file"), std::string::npos) << box;
+        }
 
         type_into(windows_titled("Exception").at(0), {kVkReturn});
         const std::optional<int> status = prog.wait_exit(30.0);
