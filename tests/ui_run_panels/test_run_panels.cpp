@@ -231,6 +231,16 @@ TEST(LogViewer, SourcesThatCannotBeReadAreNamedInABoxAndNothingWaits) {
         EXPECT_TRUE(ph.opened.empty());
         EXPECT_FALSE(fs::exists(html));
     }
+
+    // A page file that is a FIFO is not opened for the write either.
+    fs::copy_file(fs::path(UI_RUN_FIXTURES) / "source.json", source, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(::mkfifo(html.c_str(), 0600), 0);
+    ph.w.boxes.clear();
+    ASSERT_TRUE(ph.open_log_viewer());
+    ASSERT_EQ(ph.w.boxes.size(), 1u);
+    EXPECT_EQ(ph.w.boxes[0].second, "The detailed log page could not be built:\ncannot write '" + html.string() +
+                                        "': it is a FIFO, not a regular file");
+    EXPECT_TRUE(ph.opened.empty());
 }
 
 // The page is built off the GUI thread: the press returns before the page is

@@ -16,6 +16,7 @@
 
 #include "common/identity.h"
 #include "common/pyfmt.h"
+#include "common/regular_file_qt.h"
 #include "game_variables/variables.h"
 #include "image_files/image_files.h"
 #include "ui_functions/elide_text.h"
@@ -84,7 +85,12 @@ QString small_combobox_style_text() {
 void UIFunctions::later_init() {
     // 1. Fonts: a file that cannot be registered logs "[]" and the step goes on.
     for (const char* file : kFontFiles) {
-        const int id = QFontDatabase::addApplicationFont(data_path(file));
+        // Read here (a regular file only, opened without waiting): Qt's own
+        // open of the path would stop the GUI thread on a FIFO.
+        std::string why;
+        const QByteArray bytes = regular_file::read_bytes(data_path(file), &why);
+        const int id = why.empty() ? QFontDatabase::addApplicationFontFromData(bytes) : -1;
+        if (!why.empty()) logger.warning("font not registered: " + why);
         std::vector<std::string> families;
         if (id >= 0) {
             for (const QString& f : QFontDatabase::applicationFontFamilies(id)) families.push_back(f.toStdString());
