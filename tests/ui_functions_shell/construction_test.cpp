@@ -17,7 +17,13 @@
 #include <QUrl>
 #include <QTimer>
 #include <QWheelEvent>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -162,6 +168,29 @@ TEST(Construction, StrayFilesAmongTheFramesAreSkipped) {
             EXPECT_EQ(f.count_in_log(line), 1) << line << "\n" << f.log();
         }
     }
+}
+
+// A picture of the data folder that is a FIFO once stopped the window's
+// construction in Qt's open of it for good. It is not opened for reading at
+// all: the construction ends and the picture stays empty.
+TEST(Construction, PictureThatIsAFifoDoesNotStopTheWindow) {
+    ShellFixture f({{"images/HP_0.png"}, ""});
+    const fs::path fifo = f.root / "data" / "images" / "HP_0.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> built{false}, released{false};
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!built && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (built) return;
+        released = true;  // a writer lets a blocked open through, so the test ends and says so
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    UIFunctions& w = f.completed_window();
+    built = true;
+    watchdog.join();
+    EXPECT_FALSE(released) << "the construction waited on " << fifo;
+    EXPECT_TRUE(w.ui->label_img_HP_size->pixmap().isNull());
 }
 
 // The guide, the version log and the log viewer on this desktop: the guide
