@@ -79,7 +79,7 @@ TEST_F(RegularFileTest, OnlyRegularFilesAreReadAndNothingWaits) {
 
     struct Case {
         fs::path path;
-        std::string expect;  // the whole outcome, or (for a refusal) a part of it
+        std::string expect;  // "ok:" and the bytes, or the refusal
     };
     const Case cases[] = {
         {regular, "ok:{\"a\": 1}"},
@@ -94,14 +94,7 @@ TEST_F(RegularFileTest, OnlyRegularFilesAreReadAndNothingWaits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
-        const std::string got = outcome(c.path);
-        if (c.expect.rfind("ok:", 0) == 0) {
-            EXPECT_EQ(got, c.expect);
-            EXPECT_EQ(regular_file::problem(c.path), "");
-        } else {
-            EXPECT_EQ(got, c.expect);
-            EXPECT_EQ(regular_file::problem(c.path), c.expect);
-        }
+        EXPECT_EQ(outcome(c.path), c.expect);
     }
 }
 

@@ -82,13 +82,4 @@ std::string read(const std::filesystem::path& path, std::uintmax_t max_bytes) {
     return r.read_all(max_bytes);
 }
 
-std::string problem(const std::filesystem::path& path) {
-    try {
-        Reader r(path);
-        return {};
-    } catch (const Refused& e) {
-        return e.what();
-    }
-}
-
 }  // namespace regular_file

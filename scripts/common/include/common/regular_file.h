@@ -37,7 +37,6 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    int fd() const { return fd_; }
     std::uintmax_t size() const { return size_; }
     // The whole file. Throws Refused when it holds more than `max_bytes`
     // (said before anything is read) or a read fails.
@@ -51,10 +50,6 @@ private:
 
 // The whole file at `path`; throws Refused as Reader and read_all do.
 std::string read(const std::filesystem::path& path, std::uintmax_t max_bytes = kNoLimit);
-
-// Empty when `path` opens as a regular file, else the refusal's text. For a
-// path that is handed to a library that opens the file itself.
-std::string problem(const std::filesystem::path& path);
 
 // "185.0 MiB" for a byte count; "812 bytes" below one MiB.
 std::string mib_text(std::uintmax_t bytes);
