@@ -180,7 +180,8 @@ TEST(Construction, PictureThatIsAFifoDoesNotStopTheWindow) {
     std::atomic<bool> built{false}, released{false};
     std::thread watchdog([&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!built && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!built && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (built) return;
         released = true;  // a writer lets a blocked open through, so the test ends and says so
         const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);

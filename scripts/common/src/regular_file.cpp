@@ -71,7 +71,8 @@ std::string Reader::read_all(std::uintmax_t max_bytes) {
         if (n < 0) throw Refused("cannot read '" + path_ + "': " + std::strerror(errno));
         if (n == 0) break;
         // A file that grew since it was looked at is still held to the cap.
-        if (static_cast<std::uintmax_t>(n) > max_bytes - out.size()) throw too_large(out.size() + static_cast<std::size_t>(n));
+        if (static_cast<std::uintmax_t>(n) > max_bytes - out.size())
+            throw too_large(out.size() + static_cast<std::size_t>(n));
         out.append(buf, static_cast<std::size_t>(n));
     }
     return out;

@@ -102,7 +102,8 @@ void UIFunctions::comboBox_bf_map_activated(const QString& now_str) {
     } else {
         // A missing or unreadable picture gives an empty one: the label's
         // black background shows.
-        bf_map_qpixmap = regular_file::pixmap(data_path(QString::fromStdString(settings_tables::map_picture_path(name, server))));
+        bf_map_qpixmap =
+            regular_file::pixmap(data_path(QString::fromStdString(settings_tables::map_picture_path(name, server))));
     }
     update_bf_map_point();
 }

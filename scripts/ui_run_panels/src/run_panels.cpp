@@ -279,7 +279,8 @@ void RunPanels::report_log_page_failure(const std::string& error) {
     if (ctx_.zh())
         ctx_.message_box(u8("錯誤"), u8("無法建立詳細紀錄的網頁:\n") + QString::fromStdString(error));
     else
-        ctx_.message_box(u8("ERROR"), u8("The detailed log page could not be built:\n") + QString::fromStdString(error));
+        ctx_.message_box(u8("ERROR"),
+                         u8("The detailed log page could not be built:\n") + QString::fromStdString(error));
 }
 
 bool RunPanels::set_log_viewer_html() {

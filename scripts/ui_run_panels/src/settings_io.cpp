@@ -164,7 +164,8 @@ void LanguageButton::clicked() {
 
 void LanguageButton::timeout() {
     timer_.stop();
-    button_->setIcon(regular_file::icon(QString::fromStdString(ctx_.vars->abs_path("data/icons/translate.png").string())));
+    button_->setIcon(
+        regular_file::icon(QString::fromStdString(ctx_.vars->abs_path("data/icons/translate.png").string())));
     button_->setEnabled(true);
 }
 

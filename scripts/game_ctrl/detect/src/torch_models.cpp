@@ -150,7 +150,8 @@ struct TorchDetector::Impl {
 TorchDetector::TorchDetector(const std::string& path, const std::string& device)
     : impl_(std::make_unique<Impl>()), device_(device) {
     std::string config;
-    impl_->model = load_model(read_model_file(path, "detection model"), path, device, 0, &config, "cannot load detection model " + path + ": ");
+    impl_->model = load_model(read_model_file(path, "detection model"), path, device, 0, &config,
+                              "cannot load detection model " + path + ": ");
     try {
         auto cfg = nlohmann::json::parse(config);
         const auto& n = cfg.at("names");
