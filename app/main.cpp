@@ -20,6 +20,7 @@
 
 #include "common/identity.h"
 #include "common/logging.h"
+#include "common/regular_file_qt.h"
 #include "game_variables/variables.h"
 #include "shell/home_folder.h"
 #include "shell/instance_lock.h"
@@ -198,7 +199,8 @@ int run(int argc, char** argv) {
         for (int i = 0; i < argc; ++i) args += std::string(i ? ", '" : "'") + argv[i] + "'";
         logger.info(args + "]");
     }
-    if (fs::is_regular_file(id.APP_ICON_FILE)) app.setWindowIcon(QIcon(QString::fromStdString(id.APP_ICON_FILE)));
+    if (const QIcon icon = regular_file::icon(QString::fromStdString(id.APP_ICON_FILE)); !icon.isNull())
+        app.setWindowIcon(icon);
 
     // 7. Old log of earlier releases.
     if (fs::is_regular_file("app_log.log")) fs::remove("app_log.log");

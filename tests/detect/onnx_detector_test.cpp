@@ -134,7 +134,8 @@ TEST(DecodeOutput, SuppressionStaysWithinAClassAndRespectsTheCap) {
 TEST(OnnxDetectorLoad, ErrorsNameTheFileAndTheFix) {
     struct Case { std::string file; std::vector<std::string> says; };
     const std::vector<Case> cases = {
-        {fixture("absent.onnx"), {"not found"}},
+        {fixture("absent.onnx"), {"cannot be used", "No such file or directory"}},
+        {"/dev/zero", {"is a device, not a regular file"}},
         // names present, graph bytes that do not parse
         {temp_file("junk.onnx", std::string("\x72\x11\x0a\x05names\x12\x08{0: 'a'}\x3a\x02zz", 23)),
          {"cannot import", "split"}},

@@ -90,7 +90,7 @@ TEST(OnnxMetadata, ClassNamesOfGeneratedModels) {
     struct Bad { std::string file; std::string says; };
     for (const Bad& b : {Bad{fixture("bad_names.onnx"), "malformed \"names\""},
                          Bad{fixture("no_names.onnx"), "no \"names\""},
-                         Bad{fixture("absent.onnx"), "not found"},
+                         Bad{fixture("absent.onnx"), "No such file or directory"},
                          Bad{temp_file("junk.onnx", "\x0a\xff\xff\xff"), "not a readable"}}) {
         try {
             onnx_meta::read_class_names(b.file);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "common/pickle_reader.h"
@@ -185,4 +189,41 @@ TEST(Tables, ProcessObjectIsCreatedOnce) {
     EXPECT_EQ(seen[0]->work_dir, w.root);
     EXPECT_EQ(seen[0]->version(), "2.10.0");
     EXPECT_EQ(&my_var(), seen[0]);
+}
+
+// A table that is a FIFO (or a device) in the data folder once blocked the
+// start-up in its open for good; it is refused at once, naming the file.
+TEST(Tables, TablesThatAreNotRegularFilesAreRefusedWithoutWaiting) {
+    WorkDir w;
+    Variables v(w.root, testutil::ids());
+    const fs::path static_cfg = w.data() / "static_cfg.json";
+    const fs::path table = w.data() / "pickle" / "BF5_7_private.pkl";
+    struct Case {
+        fs::path file;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {static_cfg, [&] { v.load_static_cfg(); }},
+        {table, [&] { Variables again(w.root, testutil::ids()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        fs::remove(c.file);
+        ASSERT_EQ(::mkfifo(c.file.c_str(), 0600), 0);
+        auto outcome = std::async(std::launch::async, [&c] {
+            try {
+                c.read();
+                return std::string("read");
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+        });
+        if (outcome.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waits on the FIFO";
+            std::ofstream(c.file).flush();  // a writer lets the blocked open through
+            outcome.wait();
+            continue;
+        }
+        EXPECT_NE(outcome.get().find("'" + c.file.string() + "' is a FIFO, not a regular file"), std::string::npos);
+    }
 }

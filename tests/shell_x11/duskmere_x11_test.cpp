@@ -220,18 +220,26 @@ TEST_F(DuskmereX11Test, StartedFromAnotherFolderFindsItsWorkingFolder) {
 TEST_F(DuskmereX11Test, ModelThatCannotLoadIsNamedInABoxBeforeTheProgramCloses) {
     struct Case {
         const char* model;
-        std::string bytes;  // empty: the file is missing
+        std::string bytes;  // empty: the file is missing, or a FIFO
+        bool fifo;
         const char* says;
     };
     const std::string onnx = read_text(fs::path(DM_SOURCE_DIR) / "data" / "obj.onnx");
+    // A FIFO once blocked the model's loader in its open for good: no box,
+    // and Start only greyed out Start and Stop.
     const std::vector<Case> cases = {
-        {"obj.onnx", onnx.substr(0, onnx.size() / 2), "is not a readable ONNX model"},
-        {"digit.pt", "", "digit model file not found or unreadable"},
+        {"obj.onnx", onnx.substr(0, onnx.size() / 2), false, "is not a readable ONNX model"},
+        {"digit.pt", "", false, "digit model file cannot be used: cannot open"},
+        {"obj.onnx", "", true, "detection model file cannot be used: "},
+        {"digit.pt", "", true, "digit model file cannot be used: "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.model);
+        SCOPED_TRACE(std::string(c.model) + (c.fifo ? " (FIFO)" : ""));
         WorkFolder dir({c.model});
         if (!c.bytes.empty()) x11_session::write_text(dir.path() / "data" / c.model, c.bytes);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo((dir.path() / "data" / c.model).c_str(), 0600), 0);
+        }
         Program prog(dir.path(), "out_1.txt");
         ASSERT_TRUE(prog.started());
         log_in(prog);
@@ -247,6 +255,9 @@ TEST_F(DuskmereX11Test, ModelThatCannotLoadIsNamedInABoxBeforeTheProgramCloses) 
         EXPECT_NE(box.find("run_model: "), std::string::npos) << box;
         EXPECT_NE(box.find(model_path), std::string::npos) << box;
         EXPECT_NE(box.find(c.says), std::string::npos) << box;
+        if (c.fifo) {
+            EXPECT_NE(box.find("'" + model_path + "' is a FIFO, not a regular file"), std::string::npos) << box;
+        }
 
         type_into(windows_titled("Exception").at(0), {kVkReturn});
         const std::optional<int> status = prog.wait_exit(30.0);

@@ -3,10 +3,13 @@
 // and what changes is read back from the screen and from the settings file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <memory>
@@ -44,6 +47,7 @@ const Point kCloseButton{766, 35};    // title bar, rightmost
 const Point kMaximise{732, 36};       // title bar, left of the close button
 const Point kStart{150, 160};         // Start on page home
 const Rect kStartDependants{400, 180, 600, 305};  // CPU reading and the two delay-start fields on page home
+const Point kLogViewer{520, 160};     // "View detailed log" on page home
 const Rect kCaptions{92, 305, 360, 375};  // group "mode" title and the boss-search check box text
 const Rect kDeadBox{100, 705, 126, 735};  // that check box's indicator
 const Point kQuellspireBox{240, 482};     // the cut text of a check box on page setting
@@ -383,5 +387,50 @@ TEST_F(MainWindowX11Test, ToolTipsAreReadableOnScreen) {
         EXPECT_TRUE(wait_until([&] { return !shown_tip().has_value(); }, 20.0))
             << "the tip stays after the pointer left";
     }
+    close_and_wait(*prog);
+}
+
+// The log page's source as a FIFO, or far larger than a page is built from:
+// "View detailed log" once blocked the window in the source's open for good,
+// or froze it for most of a minute while it wrote a page of hundreds of MB.
+// Each is refused at once in a box that says why, no page is pointed at that
+// was never written, and the window still answers: its Close ends the program.
+TEST_F(MainWindowX11Test, LogPageSourcesThatCannotBeUsedAreNamedInABoxAndTheWindowStillCloses) {
+    auto prog = start("out_1.txt", "tester01");
+    ASSERT_TRUE(window_titled(kTitle).has_value()) << prog->output();
+    const fs::path source = dir_.path() / "data" / "log_viewer" / "source.json";
+    const fs::path log = dir_.path() / "app_log_1.log";
+    auto box = [&]() -> std::optional<WindowId> {
+        if (auto id = window_titled("錯誤")) return id;
+        return window_titled("ERROR");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0); }, "is a FIFO, not a regular file"},
+        {"185 MB",
+         [&] {
+             x11_session::write_text(source, "{}");
+             fs::resize_file(source, std::uintmax_t{185} << 20);  // sparse
+         },
+         "is 185.0 MiB, more than the 64.0 MiB that is read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(source);
+        c.make();
+        ASSERT_TRUE(p_.windows->bring_to_front(main_));
+        click(kLogViewer);
+        ASSERT_TRUE(wait_until([&] { return box().has_value(); }, 60.0)) << prog->output();
+        const std::string says = "log viewer: page not built: '" + source.string() + "' " + c.says;
+        EXPECT_TRUE(wait_until([&] { return read_text(log).find(says) != std::string::npos; }, 10.0)) << read_text(log);
+        keys_into(*box(), {kVkReturn});
+        ASSERT_TRUE(wait_until([&] { return !box().has_value(); }, 30.0));
+    }
+    EXPECT_FALSE(fs::exists(dir_.path() / "data" / "log_viewer" / "log_view.html"));
+    EXPECT_EQ(read_text(log).find("no program opened"), std::string::npos);
     close_and_wait(*prog);
 }

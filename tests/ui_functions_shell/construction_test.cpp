@@ -1,6 +1,7 @@
 // Both construction steps on the sample data, and what the page set-ups put
 // into the selectors.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,13 @@
 #include <QUrl>
 #include <QTimer>
 #include <QWheelEvent>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -162,6 +170,30 @@ TEST(Construction, StrayFilesAmongTheFramesAreSkipped) {
     }
 }
 
+// A picture of the data folder that is a FIFO once stopped the window's
+// construction in Qt's open of it for good. It is not opened for reading at
+// all: the construction ends and the picture stays empty.
+TEST(Construction, PictureThatIsAFifoDoesNotStopTheWindow) {
+    ShellFixture f({{"images/HP_0.png"}, ""});
+    const fs::path fifo = f.root / "data" / "images" / "HP_0.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> built{false}, released{false};
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!built && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (built) return;
+        released = true;  // a writer lets a blocked open through, so the test ends and says so
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    UIFunctions& w = f.completed_window();
+    built = true;
+    watchdog.join();
+    EXPECT_FALSE(released) << "the construction waited on " << fifo;
+    EXPECT_TRUE(w.ui->label_img_HP_size->pixmap().isNull());
+}
+
 // The guide, the version log and the log viewer on this desktop: the guide
 // speaks of this build's system and shows every picture it names; with no
 // update address installed and no program that opens pages, the boxes say so.
@@ -206,7 +238,10 @@ TEST(Construction, WhatTheUserIsToldOnThisDesktop) {
         f.vars().cfg_set("now_language", c.language);
         f.messages->boxes.clear();
         w.open_version_log();
-        w.btn_open_log_viewer_clicked();
+        w.btn_open_log_viewer_clicked();  // the page is built off the GUI thread
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (f.messages->boxes.size() < 2 && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_EQ(f.messages->boxes.size(), 2u) << c.language;
         EXPECT_EQ(f.messages->boxes[0].title, QString::fromUtf8(c.version_log_title));
         EXPECT_EQ(f.messages->boxes[0].text, QString::fromUtf8(c.version_log_text));

@@ -1,6 +1,9 @@
 #include "panel_harness.h"
 
+#include <chrono>
+
 #include <QCheckBox>
+#include <QCoreApplication>
 
 #include "common/logging.h"
 
@@ -38,6 +41,16 @@ std::string PanelHarness::state() {
         if (all) return name;
     }
     return "mixed";
+}
+
+bool PanelHarness::open_log_viewer() {
+    p->btn_open_log_viewer_clicked();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (p->log_page_building()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
 }
 
 }  // namespace ui_run_test

@@ -27,6 +27,9 @@ public:
 
     // The control state the run-locked widgets show, or "mixed".
     std::string state();
+    // Presses the log-viewer button and lets the GUI thread take the built
+    // page's news (false when the build has not ended within 60 s).
+    bool open_log_viewer();
 };
 
 }  // namespace ui_run_test

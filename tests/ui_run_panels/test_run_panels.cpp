@@ -6,6 +6,11 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include <functional>
+
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QTextEdit>
@@ -160,21 +165,107 @@ TEST(LogViewer, PageBuiltFromTheSourceAndOpenedAsALocalFile) {
     PanelHarness ph(v, h.desktop());
     fs::copy_file(fs::path(UI_RUN_FIXTURES) / "source.json", v.abs_path(v.LOG_VIEWER_SOURCE_JSON_FILE),
                   fs::copy_options::overwrite_existing);
-    ph.p->btn_open_log_viewer_clicked();
+    ASSERT_TRUE(ph.open_log_viewer());
 
     const fs::path html = fs::absolute(v.abs_path(v.LOG_VIEWER_HTML_FILE));
     ASSERT_EQ(ph.opened.size(), 1u);
     EXPECT_TRUE(ph.opened[0].isLocalFile());
     EXPECT_EQ(fs::path(ph.opened[0].toLocalFile().toStdString()), html);
+    EXPECT_TRUE(ph.w.boxes.empty());
     const std::string page = read(html);
     EXPECT_NE(page.find("&lt;script&gt;alert"), std::string::npos);
     EXPECT_EQ(page.find("<script>alert"), std::string::npos);
 
-    // A broken source leaves the page as it was; the press still opens it.
+    // A broken source leaves the page as it was, says why in a box, and the
+    // press still opens the older page.
     std::ofstream(v.abs_path(v.LOG_VIEWER_SOURCE_JSON_FILE), std::ios::trunc) << "{broken";
-    ph.p->btn_open_log_viewer_clicked();
+    ASSERT_TRUE(ph.open_log_viewer());
     EXPECT_EQ(read(html), page);
     EXPECT_EQ(ph.opened.size(), 2u);
+    ASSERT_EQ(ph.w.boxes.size(), 1u);
+    EXPECT_EQ(ph.w.boxes[0].first, "錯誤");
+    EXPECT_NE(ph.w.boxes[0].second.find("無法建立詳細紀錄的網頁:\n" + v.abs_path(v.LOG_VIEWER_SOURCE_JSON_FILE).string() +
+                                        " is damaged"),
+              std::string::npos)
+        << ph.w.boxes[0].second;
+}
+
+// A source that is no regular file, or past the size a page is built from,
+// is refused at once with a box that says why; with no page written before,
+// nothing is opened (the box once pointed at a page that did not exist).
+TEST(LogViewer, SourcesThatCannotBeReadAreNamedInABoxAndNothingWaits) {
+    engine_test::EngineHarness h;
+    Variables& v = h.vars();
+    v.cfg_set("now_language", "en-US");
+    PanelHarness ph(v, h.desktop());
+    const fs::path source = v.abs_path(v.LOG_VIEWER_SOURCE_JSON_FILE);
+    const fs::path html = v.abs_path(v.LOG_VIEWER_HTML_FILE);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string says;
+    };
+    const std::string where = "'" + source.string() + "'";
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0); }, where + " is a FIFO, not a regular file"},
+        {"folder", [&] { fs::create_directory(source); }, where + " is a folder, not a regular file"},
+        {"missing", [] {}, "cannot open " + where + ": No such file or directory"},
+        {"too large",
+         [&] {
+             std::ofstream(source, std::ios::binary) << "{}";
+             fs::resize_file(source, std::uintmax_t{185} << 20);  // sparse
+         },
+         where + " is 185.0 MiB, more than the 64.0 MiB that is read"},
+        {"damaged", [&] { std::ofstream(source, std::ios::binary) << "{\"20240131_08_05_09\": \"text\"}"; },
+         "entry 20240131_08_05_09 is not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(source);
+        c.make();
+        ph.w.boxes.clear();
+        ASSERT_TRUE(ph.open_log_viewer());
+        ASSERT_EQ(ph.w.boxes.size(), 1u);
+        EXPECT_EQ(ph.w.boxes[0].first, "ERROR");
+        EXPECT_EQ(ph.w.boxes[0].second, "The detailed log page could not be built:\n" + c.says);
+        EXPECT_TRUE(ph.opened.empty());
+        EXPECT_FALSE(fs::exists(html));
+    }
+
+    // A page file that is a FIFO is not opened for the write either.
+    fs::copy_file(fs::path(UI_RUN_FIXTURES) / "source.json", source, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(::mkfifo(html.c_str(), 0600), 0);
+    ph.w.boxes.clear();
+    ASSERT_TRUE(ph.open_log_viewer());
+    ASSERT_EQ(ph.w.boxes.size(), 1u);
+    EXPECT_EQ(ph.w.boxes[0].second, "The detailed log page could not be built:\ncannot write '" + html.string() +
+                                        "': it is a FIFO, not a regular file");
+    EXPECT_TRUE(ph.opened.empty());
+}
+
+// The page is built off the GUI thread: the press returns before the page is
+// opened, a second press meanwhile starts nothing, and the news arrives
+// through the GUI thread's event loop.
+TEST(LogViewer, PageIsBuiltOffTheGuiThreadAndASecondPressWaitsForIt) {
+    engine_test::EngineHarness h;
+    Variables& v = h.vars();
+    PanelHarness ph(v, h.desktop());
+    fs::copy_file(fs::path(UI_RUN_FIXTURES) / "source.json", v.abs_path(v.LOG_VIEWER_SOURCE_JSON_FILE),
+                  fs::copy_options::overwrite_existing);
+    ph.p->btn_open_log_viewer_clicked();
+    EXPECT_TRUE(ph.p->log_page_building());
+    EXPECT_TRUE(ph.opened.empty());
+    ph.p->btn_open_log_viewer_clicked();  // ignored
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ph.p->log_page_building() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(ph.p->log_page_building());
+    EXPECT_EQ(ph.opened.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(v.abs_path(v.LOG_VIEWER_HTML_FILE)));
+    // A panel that goes while a build runs waits for it.
+    ph.p->btn_open_log_viewer_clicked();
+    ph.p.reset();
+    EXPECT_EQ(ph.opened.size(), 1u);
 }
 
 namespace {

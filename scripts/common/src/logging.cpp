@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/regular_file.h"
 #include "template_class/loop_exceptions.h"
 
 namespace dmlog {
@@ -355,15 +356,6 @@ private:
     FILE* f_;
 };
 
-// What a log target that is not a regular file is, for the refusal.
-const char* non_regular_kind(const struct stat& st) {
-    if (S_ISFIFO(st.st_mode)) return "a FIFO";
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (S_ISSOCK(st.st_mode)) return "a socket";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-    return "not a regular file";
-}
-
 // A log goes to a regular file, or nowhere through the null device. Anything
 // else (a FIFO without a reader blocks the open, a device has its own
 // effects) is refused when the configuration is read.
@@ -375,7 +367,7 @@ bool acceptable_log_target(const struct stat& st) {
 }
 
 std::runtime_error refused_log_target(const std::string& path, const struct stat& st) {
-    return std::runtime_error("log file '" + path + "' is " + non_regular_kind(st) +
+    return std::runtime_error("log file '" + path + "' is " + regular_file::non_regular_kind(st) +
                               ", not a regular file; name a file there");
 }
 
@@ -529,8 +521,12 @@ void emit(const std::string& name, int level, std::string_view msg, std::string 
 using Ini = std::map<std::string, std::map<std::string, std::string>>;
 
 Ini read_ini(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("logging configuration '" + path + "' cannot be opened");
+    std::istringstream in;
+    try {
+        in.str(regular_file::read(path));
+    } catch (const regular_file::Refused& e) {
+        throw std::runtime_error("logging configuration '" + path + "' cannot be opened: " + e.what());
+    }
     Ini ini;
     std::string line, section, last_key;
     int lineno = 0;

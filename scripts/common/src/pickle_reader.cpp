@@ -2,6 +2,8 @@
 // opcodes that would import or call code are refused.
 #include "common/pickle_reader.h"
 
+#include "common/regular_file.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -741,17 +743,14 @@ Value loads(std::string_view data) {
 }
 
 Value load_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw PickleError("cannot open pickle file '" + path + "'");
-    const auto size = in.tellg();
-    if (size > static_cast<std::streamoff>(kMaxInputSize))
-        throw PickleError("pickle file '" + path + "': larger than 64 MiB");
-    in.seekg(0);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw PickleError("cannot read pickle file '" + path + "'");
+    std::string data;
     try {
-        return loads(ss.str());
+        data = regular_file::read(path, kMaxInputSize);
+    } catch (const regular_file::Refused& e) {
+        throw PickleError("cannot open pickle file '" + path + "': " + e.what());
+    }
+    try {
+        return loads(data);
     } catch (const PickleError& e) {
         throw PickleError("pickle file '" + path + "': " + e.what());
     }

@@ -6,17 +6,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/regular_file.h"
+
 InstallSettings read_install_settings(const std::filesystem::path& file) {
     InstallSettings s;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return s;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open installation settings '" + file.string() + "'");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    try {
+        text = regular_file::read(file);
+    } catch (const regular_file::Refused& e) {
+        throw std::runtime_error("cannot open installation settings: " + std::string(e.what()));
+    }
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(ss.str());
+        j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception&) {
         // The parser's message may quote the text around the error: never pass it on.
         throw std::runtime_error("installation settings '" + file.string() + "' is not valid JSON");

@@ -8,6 +8,7 @@
 #include "common/json_depth.h"
 #include "common/pickle_reader.h"
 #include "common/pyfmt.h"
+#include "common/regular_file.h"
 #include "game_variables/settings_file.h"
 
 namespace fs = std::filesystem;
@@ -15,18 +16,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // Whole file as bytes; std::nullopt when it cannot be opened or read.
+// Only a regular file is opened, and the open never waits (a FIFO, a device).
 std::optional<std::string> read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    try {
+        return regular_file::read(p);
+    } catch (const regular_file::Refused&) {
+        return std::nullopt;
+    }
 }
 
 nlohmann::ordered_json read_json_file(const fs::path& p) {
-    auto bytes = read_bytes(p);
-    if (!bytes) throw std::runtime_error("cannot read '" + p.string() + "'");
+    std::optional<std::string> bytes;
+    try {
+        bytes = regular_file::read(p);
+    } catch (const regular_file::Refused& e) {
+        throw std::runtime_error(e.what());
+    }
     try {
         return nlohmann::ordered_json::parse(*bytes);
     } catch (const nlohmann::json::exception& e) {

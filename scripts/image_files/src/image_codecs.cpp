@@ -5,7 +5,7 @@
 
 namespace {
 
-cv::Mat read_file(const std::string& file, int flags) { return cv::imread(file, flags); }
+cv::Mat decode(const std::vector<uchar>& buf, int flags) { return cv::imdecode(buf, flags); }
 bool write_file(const std::string& file, const cv::Mat& img, const std::vector<int>& params) {
     return cv::imwrite(file, img, params);
 }
@@ -16,6 +16,6 @@ bool encode(const std::string& ext, const cv::Mat& img, std::vector<uchar>& buf,
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const image_files::Codecs* dm_image_codecs() {
-    static const image_files::Codecs codecs{read_file, write_file, encode};
+    static const image_files::Codecs codecs{decode, write_file, encode};
     return &codecs;
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/identity.h"
+#include "common/regular_file.h"
 
 namespace image_files {
 
@@ -37,7 +38,18 @@ const Codecs& codecs() {
 
 }  // namespace
 
-cv::Mat imread(const std::string& file, int flags) { return codecs().imread(file, flags); }
+cv::Mat imread(const std::string& file, int flags, std::string* why) {
+    std::string bytes;
+    try {
+        bytes = regular_file::read(file);
+    } catch (const regular_file::Refused& e) {
+        if (why) *why = e.what();
+        return {};
+    }
+    cv::Mat img = codecs().imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), flags);
+    if (img.empty() && why) *why = "not a picture";
+    return img;
+}
 
 bool imwrite(const std::string& file, const cv::Mat& img, const std::vector<int>& params) {
     return codecs().imwrite(file, img, params);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "game_variables/variables.h"
+#include "common/regular_file_qt.h"
 #include "sub_widget/break_loop.h"
 #include "sub_widget/cancel_registry.h"
 #include "sub_widget/frame_pixmap.h"
@@ -168,7 +169,7 @@ Remove_Detect_Error_Folder::Remove_Detect_Error_Folder(QWidget* p)
         box.setText(text);
         box.setWindowTitle("通知");
         box.setWindowIcon(dialog->windowIcon());
-        box.setIconPixmap(QPixmap("data/icons/msg_info_white.png"));
+        box.setIconPixmap(regular_file::pixmap("data/icons/msg_info_white.png"));
         box.setStyleSheet("QMessageBox { background-color: rgb(255, 255, 255); }\n"
                           "                                    QMessageBox QLabel { background-color: rgb(255, 255, 255); }\n"
                           "                                    QMessageBox QPushButton { background-color: rgb(255, 255, 255); }");

@@ -1,5 +1,6 @@
 // The frame of the dialogs, their fonts and shared style sheets.
 #include "sub_widget/framed_dialog.h"
+#include "common/regular_file_qt.h"
 
 #include <QMessageBox>
 #include <QPixmap>
@@ -87,7 +88,7 @@ void Framed_Dialog::add_exit_button() {
     btn_exit = new QPushButton(centralwidget);
     btn_exit->setText(QString());
     btn_exit->setCursor(Qt::PointingHandCursor);
-    btn_exit_icon.addPixmap(QPixmap("data/icons/window_close.png"), QIcon::Normal, QIcon::Off);
+    btn_exit_icon.addPixmap(regular_file::pixmap("data/icons/window_close.png"), QIcon::Normal, QIcon::Off);
     btn_exit->setIcon(btn_exit_icon);
     btn_exit->setIconSize(QSize(18, 18));
     btn_exit->setGeometry(W - 50, 20, 30, 30);

@@ -2,13 +2,14 @@
 #include <QLineEdit>
 
 #include "sub_widget/model_2d.h"
+#include "common/regular_file_qt.h"
 #include "sub_widget/normal_delegate.h"
 #include "sub_widget/todo_model.h"
 
 // ---------------------------------------------------------------- TodoModel
 
 TodoModel::TodoModel(std::optional<std::vector<Row>> rows) : QAbstractListModel(nullptr) {
-    tick = QImage("data/icons/check_small.png");
+    tick = regular_file::image("data/icons/check_small.png");
     if (rows) todos = std::move(*rows);
 }
 

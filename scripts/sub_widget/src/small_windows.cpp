@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "game_variables/variables.h"
+#include "common/regular_file_qt.h"
 #include "sub_widget/ai_model_speed_test.h"
 #include "sub_widget/my_dialog.h"
 #include "sub_widget/version_log.h"
@@ -50,7 +51,7 @@ Version_Log::Version_Log() : QWidget(nullptr) {
     layout->setContentsMargins(20, 20, 20, 20);
 
     hbox_layout = new QHBoxLayout();
-    pixmap = QPixmap("data/images/ONLY_APP_LOGO.png");
+    pixmap = regular_file::pixmap("data/images/ONLY_APP_LOGO.png");
     if (!pixmap.isNull()) pixmap = pixmap.scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image_label = new QLabel(this);
     image_label->setPixmap(pixmap);

@@ -12,6 +12,7 @@
 #include <QPixmap>
 
 #include "game_variables/variables.h"
+#include "common/regular_file_qt.h"
 #include "settings_panels/farm_point_store.h"
 #include "settings_panels/label_texts.h"
 #include "settings_panels/settings_tables.h"
@@ -101,7 +102,8 @@ void UIFunctions::comboBox_bf_map_activated(const QString& now_str) {
     } else {
         // A missing or unreadable picture gives an empty one: the label's
         // black background shows.
-        bf_map_qpixmap = QPixmap(data_path(QString::fromStdString(settings_tables::map_picture_path(name, server))));
+        bf_map_qpixmap =
+            regular_file::pixmap(data_path(QString::fromStdString(settings_tables::map_picture_path(name, server))));
     }
     update_bf_map_point();
 }

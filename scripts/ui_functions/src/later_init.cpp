@@ -16,6 +16,7 @@
 
 #include "common/identity.h"
 #include "common/pyfmt.h"
+#include "common/regular_file_qt.h"
 #include "game_variables/variables.h"
 #include "image_files/image_files.h"
 #include "ui_functions/elide_text.h"
@@ -58,9 +59,10 @@ void load_frame_folder(const std::string& dir, std::size_t needed, const dmlog::
     }
     std::size_t added = 0;
     for (const std::string& file : loading_frames::list_frame_files(dir)) {
-        cv::Mat frame = image_files::imread(file, cv::IMREAD_UNCHANGED);
+        std::string why;
+        cv::Mat frame = image_files::imread(file, cv::IMREAD_UNCHANGED, &why);
         if (frame.empty()) {
-            logger.warning("busy-animation frames: skipped " + file + " (not a picture)");
+            logger.warning("busy-animation frames: skipped " + file + " (" + why + ")");
             continue;
         }
         frames.push_back(std::move(frame));
@@ -83,7 +85,12 @@ QString small_combobox_style_text() {
 void UIFunctions::later_init() {
     // 1. Fonts: a file that cannot be registered logs "[]" and the step goes on.
     for (const char* file : kFontFiles) {
-        const int id = QFontDatabase::addApplicationFont(data_path(file));
+        // Read here (a regular file only, opened without waiting): Qt's own
+        // open of the path would stop the GUI thread on a FIFO.
+        std::string why;
+        const QByteArray bytes = regular_file::read_bytes(data_path(file), &why);
+        const int id = why.empty() ? QFontDatabase::addApplicationFontFromData(bytes) : -1;
+        if (!why.empty()) logger.warning("font not registered: " + why);
         std::vector<std::string> families;
         if (id >= 0) {
             for (const QString& f : QFontDatabase::applicationFontFamilies(id)) families.push_back(f.toStdString());

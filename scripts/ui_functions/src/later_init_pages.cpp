@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "sub_widget/animations.h"
+#include "common/regular_file_qt.h"
 #include "sub_widget/loading_popup.h"
 #include "sub_widget/version_log.h"
 #include "game_variables/variables.h"
@@ -107,12 +108,9 @@ void UIFunctions::setup_guide_about_pages() {
 
     // The logo is large: it is decoded straight to the label's height.
     const QString logo = data_path("data/images/app_logo_long.png");
-    QFile file(logo);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("about-page logo missing or unreadable: " + logo.toStdString());
-    }
-    QByteArray bytes = file.readAll();
-    file.close();
+    std::string why;
+    QByteArray bytes = regular_file::read_bytes(logo, &why);
+    if (!why.empty()) throw std::runtime_error("about-page logo missing or unreadable: " + why);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -351,7 +349,7 @@ void UIFunctions::setup_item_groups() {
     ui->comboBox_HP_size->addItems({"S", "M", "L"});
     setup_selector(ui->comboBox_HP_size);
     ui->comboBox_HP_size->hide();
-    ui->label_img_HP_size->setPixmap(QPixmap(data_path("data/images/HP_0.png")));
+    ui->label_img_HP_size->setPixmap(regular_file::pixmap(data_path("data/images/HP_0.png")));
 
     ui->group_expanded_hotkey_setting->setFont(change_font("version_log", true));
     const std::array<std::pair<QComboBox*, Slot>, 4> slots4{{

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "game_variables/variables.h"
+#include "common/regular_file_qt.h"
 #include "settings_panels/item_slots.h"
 #include "settings_panels/label_texts.h"
 #include "settings_panels/settings_tables.h"
@@ -117,7 +118,7 @@ void UIFunctions::quick_slot_changed(const QString& slot, int now_idx) {
     clear_other_select(slot, item_name);
     delete_item_dict_key(slot);
     vars().cfg_update([&](ordered_json& cfg) { cfg["item_dict"][item_name.toStdString()] = slot.toStdString(); });
-    label->setPixmap(QPixmap(data_path(qs(st::item_icon_path(item_name.toStdString())))));
+    label->setPixmap(regular_file::pixmap(data_path(qs(st::item_icon_path(item_name.toStdString())))));
 }
 
 void UIFunctions::comboBox_1_activated(int now_idx) { quick_slot_changed("1", now_idx); }

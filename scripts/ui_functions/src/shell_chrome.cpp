@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "sub_widget/animations.h"
+#include "common/regular_file_qt.h"
 #include "sub_widget/loading_popup.h"
 #include "sub_widget/version_log.h"
 #include "event_hook.h"
@@ -120,7 +121,7 @@ void UIFunctions::maximize_restore() {
         GLOBAL_STATE = true;
         ui->appMargins->setContentsMargins(0, 0, 0, 0);
         ui->maximizeRestoreAppBtn->setToolTip("Restore");
-        ui->maximizeRestoreAppBtn->setIcon(QIcon(data_path("data/icons/window_restore.png")));
+        ui->maximizeRestoreAppBtn->setIcon(regular_file::icon(data_path("data/icons/window_restore.png")));
         ui->frame_size_grip->hide();
         for (CustomGrip* g : grips)
             if (g) g->hide();
@@ -135,7 +136,7 @@ void UIFunctions::maximize_restore() {
         resize(normal.width() + 1, normal.height() + 1);
         ui->appMargins->setContentsMargins(10, 10, 10, 10);
         ui->maximizeRestoreAppBtn->setToolTip("Maximize");
-        ui->maximizeRestoreAppBtn->setIcon(QIcon(data_path("data/icons/window_maximize.png")));
+        ui->maximizeRestoreAppBtn->setIcon(regular_file::icon(data_path("data/icons/window_maximize.png")));
         ui->frame_size_grip->show();
         for (CustomGrip* g : grips)
             if (g) g->show();

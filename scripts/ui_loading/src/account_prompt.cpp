@@ -1,4 +1,5 @@
 #include "ui_loading/account_prompt.h"
+#include "common/regular_file_qt.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,11 +21,9 @@ QString validate_account_name(const QString& name) {
 }
 
 QString read_prefill(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) return QString();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    const QByteArray bytes = f.readAll();
+    std::string why;
+    const QByteArray bytes = regular_file::read_bytes(path, &why);
+    if (!why.empty()) return QString();
     QStringDecoder decode(QStringDecoder::Utf8);
     QString text = decode(bytes);
     if (decode.hasError()) return QString();  // not UTF-8: offer an empty field

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/qt_display.h"
+#include "common/regular_file_qt.h"
 #include "ui_loading/frame_files.h"
 #include "ui_loading/loading_ui.h"
 
@@ -31,11 +32,10 @@ std::vector<std::string> list_frame_files(const std::string& dir) {
 std::vector<QByteArray> read_frame_set(const std::string& dir) {
     std::vector<QByteArray> frames;
     for (const auto& path : list_frame_files(dir)) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read frame file " + path);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) throw std::runtime_error("cannot read frame file " + path);
-        frames.emplace_back(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        std::string why;
+        QByteArray bytes = regular_file::read_bytes(QString::fromStdString(path), &why);
+        if (!why.empty()) throw std::runtime_error("cannot read frame file: " + why);
+        frames.push_back(std::move(bytes));
     }
     return frames;
 }

@@ -1,10 +1,13 @@
 #include "ui_run_panels/run_panels.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMetaObject>
+#include <QObject>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -26,6 +29,13 @@ QString u8(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 RunPanels::RunPanels(RunPanelsDeps deps) : d_(std::move(deps)), ctx_(d_.ctx) {}
+
+RunPanels::~RunPanels() {
+    // The build's news is posted to the receiver; joined first, deleted
+    // after, so nothing reaches a panel that is gone.
+    if (log_page_thread_.joinable()) log_page_thread_.join();
+    log_page_receiver_.reset();
+}
 
 QWidget* RunPanels::w(const char* name) const { return widget<QWidget>(ctx_.root, name); }
 
@@ -272,18 +282,60 @@ void RunPanels::set_bg_setting_bind_ui_to_enable() { apply_bg_controls(ui_tables
 // Log viewer
 // ---------------------------------------------------------------------------
 
+void RunPanels::report_log_page_failure(const std::string& error) {
+    std::cout << "發生未知錯誤: " << error << std::endl;
+    ctx_.logger->warning("log viewer: page not built: " + error);
+    if (ctx_.zh())
+        ctx_.message_box(u8("錯誤"), u8("無法建立詳細紀錄的網頁:\n") + QString::fromStdString(error));
+    else
+        ctx_.message_box(u8("ERROR"),
+                         u8("The detailed log page could not be built:\n") + QString::fromStdString(error));
+}
+
 bool RunPanels::set_log_viewer_html() {
     const Variables& v = *ctx_.vars;
     std::string error;
     if (ui_tables::set_log_viewer_html(v.abs_path(v.LOG_VIEWER_SOURCE_JSON_FILE), v.abs_path(v.LOG_VIEWER_HTML_FILE),
                                        &error))
         return true;
-    std::cout << "發生未知錯誤: " << error << std::endl;
+    report_log_page_failure(error);
     return false;
 }
 
 void RunPanels::btn_open_log_viewer_clicked() {
-    set_log_viewer_html();
+    if (log_page_thread_.joinable()) {
+        ctx_.logger->info("log viewer: the page is still being built");
+        return;
+    }
+    const Variables& v = *ctx_.vars;
+    const std::filesystem::path source = v.abs_path(v.LOG_VIEWER_SOURCE_JSON_FILE);
+    const std::filesystem::path page = v.abs_path(v.LOG_VIEWER_HTML_FILE);
+    if (!log_page_receiver_) log_page_receiver_ = std::make_unique<QObject>();
+    QObject* receiver = log_page_receiver_.get();
+    log_page_thread_ = std::thread([this, receiver, source, page] {
+        std::string error;
+        const bool ok = ui_tables::set_log_viewer_html(source, page, &error);
+        QMetaObject::invokeMethod(receiver, [this, ok, error] { log_page_built(ok, error); }, Qt::QueuedConnection);
+    });
+}
+
+void RunPanels::log_page_built(bool ok, const std::string& error) {
+    if (log_page_thread_.joinable()) log_page_thread_.join();
+    try {
+        if (!ok) {
+            report_log_page_failure(error);
+            // An older page is still worth showing; without one there is nothing to open.
+            const Variables& v = *ctx_.vars;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(v.abs_path(v.LOG_VIEWER_HTML_FILE), ec)) return;
+        }
+        open_log_page();
+    } catch (const std::exception& e) {
+        ctx_.logger->exception(std::string("log viewer: ") + e.what());
+    }
+}
+
+void RunPanels::open_log_page() {
     const Variables& v = *ctx_.vars;
     const QString path = QString::fromStdString(std::filesystem::absolute(v.abs_path(v.LOG_VIEWER_HTML_FILE)).string());
     if (d_.open_url && d_.open_url(QUrl::fromLocalFile(path))) return;

@@ -1,4 +1,5 @@
 #include "ui_run_panels/settings_io.h"
+#include "common/regular_file_qt.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -153,7 +154,7 @@ LanguageButton::LanguageButton(PanelContext& ctx, QAbstractButton* button) : ctx
 
 void LanguageButton::clicked() {
     button_->setEnabled(false);
-    button_->setIcon(QIcon(QString::fromStdString(ctx_.vars->abs_path("data/icons/check.png").string())));
+    button_->setIcon(regular_file::icon(QString::fromStdString(ctx_.vars->abs_path("data/icons/check.png").string())));
     const ui_tables::LanguageToggle t = ui_tables::toggle_language(ctx_.zh() ? "zh-TW" : "en-US");
     ctx_.vars->cfg_set("now_language", t.new_language);
     apply_language(ctx_, !t.to_english);
@@ -163,7 +164,8 @@ void LanguageButton::clicked() {
 
 void LanguageButton::timeout() {
     timer_.stop();
-    button_->setIcon(QIcon(QString::fromStdString(ctx_.vars->abs_path("data/icons/translate.png").string())));
+    button_->setIcon(
+        regular_file::icon(QString::fromStdString(ctx_.vars->abs_path("data/icons/translate.png").string())));
     button_->setEnabled(true);
 }
 

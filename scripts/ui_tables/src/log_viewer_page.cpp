@@ -1,12 +1,17 @@
 #include "ui_tables/log_viewer_page.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "common/json_depth.h"
+#include "common/regular_file.h"
 
 namespace ui_tables {
 
@@ -245,14 +250,49 @@ std::string build_log_viewer_html(const nlohmann::json& source) {
     return page;
 }
 
+namespace {
+
+// The page file is written in place (a failure before this point leaves it as
+// it was). Opened without waiting and written only when it is a regular file:
+// a FIFO there would block the open, a device would take the page.
+void write_page(const std::filesystem::path& html_file, const std::string& page) {
+    const std::string name = html_file.string();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    struct stat st {};
+    if (fd < 0) {
+        const int err = errno;
+        if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw std::runtime_error("cannot write '" + name + "': it is " + regular_file::non_regular_kind(st) +
+                                     ", not a regular file");
+        throw std::runtime_error("cannot write '" + name + "': " + std::strerror(err));
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error("cannot write '" + name + "': it is " + regular_file::non_regular_kind(st) +
+                                 ", not a regular file");
+    }
+    const char* p = page.data();
+    std::size_t left = page.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            throw std::runtime_error("cannot write '" + name + "': " + std::strerror(err));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) throw std::runtime_error("cannot write '" + name + "': " + std::strerror(errno));
+}
+
+}  // namespace
+
 bool set_log_viewer_html(const std::filesystem::path& source_json, const std::filesystem::path& html_file,
                          std::string* error) {
     try {
-        std::ifstream in(source_json, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot open " + source_json.string());
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        const std::string text = ss.str();
+        const std::string text = regular_file::read(source_json, kMaxLogSourceBytes);
         // Deeper text is not ours, and would overflow the stack in the
         // parser's and the printer's recursion.
         if (json_depth::exceeds(text))
@@ -264,13 +304,7 @@ bool set_log_viewer_html(const std::filesystem::path& source_json, const std::fi
         } catch (const nlohmann::json::exception& e) {
             throw std::runtime_error(source_json.string() + " is damaged: " + e.what());
         }
-        const std::string page = build_log_viewer_html(source);
-
-        std::ofstream out(html_file, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + html_file.string());
-        out.write(page.data(), static_cast<std::streamsize>(page.size()));
-        out.close();
-        if (!out) throw std::runtime_error("cannot write " + html_file.string());
+        write_page(html_file, build_log_viewer_html(source));
         return true;
     } catch (const std::exception& e) {
         if (error) *error = e.what();

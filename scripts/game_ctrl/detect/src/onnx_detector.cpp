@@ -1,11 +1,10 @@
 // Detection on the CPU through OpenCV's dnn module.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/regular_file.h"
 #include "game_ctrl/onnx_detector.h"
 #include "game_ctrl/onnx_metadata.h"
 #include "game_ctrl/yolo_decode.h"
@@ -20,11 +19,11 @@ const char* const kForwardHint =
     "re-export the model with the strides (and anchors) stored pre-expanded to the box shape";
 
 std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ModelError("detection model file not found or unreadable: " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    try {
+        return regular_file::read(path);
+    } catch (const regular_file::Refused& e) {
+        throw ModelError(std::string("detection model file cannot be used: ") + e.what());
+    }
 }
 
 }  // namespace

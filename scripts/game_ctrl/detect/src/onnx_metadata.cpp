@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/regular_file.h"
 #include "game_ctrl/detector.h"
 #include "game_ctrl/onnx_metadata.h"
 
@@ -193,11 +194,13 @@ std::vector<std::pair<std::string, std::string>> read_metadata_bytes(const std::
 }
 
 std::vector<std::pair<std::string, std::string>> read_metadata(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ModelError("model file not found or unreadable: " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return read_metadata_bytes(ss.str(), path);
+    std::string bytes;
+    try {
+        bytes = regular_file::read(path);
+    } catch (const regular_file::Refused& e) {
+        throw ModelError(std::string("model file cannot be used: ") + e.what());
+    }
+    return read_metadata_bytes(bytes, path);
 }
 
 std::vector<std::string> parse_names_literal(const std::string& text) {

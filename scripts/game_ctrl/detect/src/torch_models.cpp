@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <stdexcept>
 
@@ -13,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/identity.h"
+#include "common/regular_file.h"
 #include "game_ctrl/digit_reader.h"
 #include "game_ctrl/torch_detector.h"
 #include "game_ctrl/yolo_decode.h"
@@ -52,15 +52,21 @@ Runtime& runtime() {
 
 namespace {
 
-void require_file(const std::string& path, const char* what) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ModelError(std::string(what) + " file not found or unreadable: " + path);
+// The model's bytes, read here so that LibTorch is handed only what a
+// regular file held (it would block on a FIFO in its own open).
+std::string read_model_file(const std::string& path, const char* what) {
+    try {
+        return regular_file::read(path);
+    } catch (const regular_file::Refused& e) {
+        throw ModelError(std::string(what) + " file cannot be used: " + e.what());
+    }
 }
 
-std::unique_ptr<torch_rt::Model> load_model(const std::string& path, const std::string& device, int threads,
-                                            std::string* config_txt, const std::string& what_fails) {
+std::unique_ptr<torch_rt::Model> load_model(const std::string& bytes, const std::string& path,
+                                            const std::string& device, int threads, std::string* config_txt,
+                                            const std::string& what_fails) {
     try {
-        return torch_rt::runtime().load(path, device, threads, config_txt);
+        return torch_rt::runtime().load(bytes, path, device, threads, config_txt);
     } catch (const std::invalid_argument& e) {
         throw ModelError(e.what());
     } catch (const ModelError&) {
@@ -83,8 +89,7 @@ DigitReader::DigitReader(const std::string& path, const std::string& device, int
                          std::vector<std::string> chars)
     : impl_(std::make_unique<Impl>()), device_(device), chars_(std::move(chars)) {
     if (chars_.empty()) throw std::invalid_argument("digit alphabet is empty");
-    require_file(path, "digit model");
-    impl_->model = load_model(path, device, threads > 0 ? threads : 1, nullptr,
+    impl_->model = load_model(read_model_file(path, "digit model"), path, device, threads > 0 ? threads : 1, nullptr,
                               "cannot load digit model " + path + " (a TorchScript file is needed): ");
 }
 
@@ -144,9 +149,9 @@ struct TorchDetector::Impl {
 
 TorchDetector::TorchDetector(const std::string& path, const std::string& device)
     : impl_(std::make_unique<Impl>()), device_(device) {
-    require_file(path, "detection model");
     std::string config;
-    impl_->model = load_model(path, device, 0, &config, "cannot load detection model " + path + ": ");
+    impl_->model = load_model(read_model_file(path, "detection model"), path, device, 0, &config,
+                              "cannot load detection model " + path + ": ");
     try {
         auto cfg = nlohmann::json::parse(config);
         const auto& n = cfg.at("names");

@@ -1,5 +1,6 @@
 // libdm_torch_models.so: the only code that includes LibTorch's headers.
 // The detection library opens it when a TorchScript model is first needed.
+#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -65,14 +66,15 @@ public:
         }
     }
 
-    std::unique_ptr<torch_rt::Model> load(const std::string& path, const std::string& device, int threads,
-                                          std::string* config_txt) override {
+    std::unique_ptr<torch_rt::Model> load(const std::string& bytes, const std::string& path, const std::string& device,
+                                          int threads, std::string* config_txt) override {
         torch::Device d = parse_device(device, path);
         if (threads > 0) at::set_num_threads(threads);
         try {
             std::unordered_map<std::string, std::string> extra;
             if (config_txt) extra.emplace("config.txt", "");
-            torch::jit::script::Module m = torch::jit::load(path, d, extra);
+            std::istringstream in(bytes);
+            torch::jit::script::Module m = torch::jit::load(in, d, extra);
             m.eval();
             if (d.is_cpu()) {
                 // Frozen and fused for inference: about a tenth faster on the

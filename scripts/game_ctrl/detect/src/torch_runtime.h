@@ -26,13 +26,14 @@ class Runtime {
 public:
     virtual ~Runtime() = default;
     virtual bool cuda_available() = 0;
-    // Loads a TorchScript file on `device` ("cpu", "cuda:0"). `threads` > 0
+    // Loads a TorchScript file's `bytes` (read from `path`, which names it in
+    // errors) on `device` ("cpu", "cuda:0"). `threads` > 0
     // sets LibTorch's intra-op thread count. When `config_txt` is given, the
     // file's "config.txt" extra entry is read into it. Throws
     // std::invalid_argument for a bad or unavailable device and
     // std::runtime_error for a file that does not load.
-    virtual std::unique_ptr<Model> load(const std::string& path, const std::string& device, int threads,
-                                        std::string* config_txt) = 0;
+    virtual std::unique_ptr<Model> load(const std::string& bytes, const std::string& path, const std::string& device,
+                                        int threads, std::string* config_txt) = 0;
 };
 
 // The module's entry point (extern "C", looked up by name).

@@ -44,8 +44,10 @@ void Game_Ctrl::ai_speed_test() {
         const double t0 = timer();
         char name[16];
         std::snprintf(name, sizeof name, "%02d.jpg", i);
-        const cv::Mat img = image_files::imread((folder / name).string(), cv::IMREAD_COLOR);
-        if (img.empty()) throw std::runtime_error("ai_speed_test: cannot read test image " + std::string(name));
+        std::string why;
+        const cv::Mat img = image_files::imread((folder / name).string(), cv::IMREAD_COLOR, &why);
+        if (img.empty())
+            throw std::runtime_error("ai_speed_test: cannot read test image " + std::string(name) + " (" + why + ")");
         const std::vector<Detection> boxes = model.predict(img);
         std::vector<int> cls_list;
         std::vector<std::array<float, 4>> key_xy_list;

@@ -13,6 +13,7 @@
 #include "common/json_depth.h"
 #include "common/logging.h"
 #include "common/pyfmt.h"
+#include "common/regular_file.h"
 #include "game_ctrl/run_report/log_viewer.h"
 #include "game_ctrl/run_report/telegram_notifier.h"
 #include "image_files/image_files.h"
@@ -92,14 +93,14 @@ nlohmann::ordered_json Log_Viewer::read_source(const char* who) const {
                          " is missing, starting a new one");
         return nlohmann::ordered_json::object();
     }
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in) {
-        // Left in place: an unreadable file is not known to be damaged.
-        throw std::runtime_error("cannot read " + source_json_name_);
+    std::string text;
+    try {
+        text = regular_file::read(p);
+    } catch (const regular_file::Refused& e) {
+        // Left in place: an unreadable file is not known to be damaged (and a
+        // FIFO there is never opened in a way that waits).
+        throw std::runtime_error("cannot read " + source_json_name_ + ": " + e.what());
     }
-    const std::string text = ss.str();
     nlohmann::ordered_json obj = nlohmann::ordered_json::value_t::discarded;
     if (!json_depth::exceeds(text)) obj = nlohmann::ordered_json::parse(text, nullptr, false);
     if (obj.is_discarded() || !obj.is_object()) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QImage>
 #include <QString>
@@ -19,6 +20,7 @@
 #include "ui_tables/run_controls.h"
 
 class QLabel;
+class QObject;
 class QTextEdit;
 
 namespace ui_panels {
@@ -49,6 +51,7 @@ struct RunPanelsDeps {
 class RunPanels {
 public:
     explicit RunPanels(RunPanelsDeps deps);
+    ~RunPanels();  // waits for a log page still being built
     RunPanels(const RunPanels&) = delete;
     RunPanels& operator=(const RunPanels&) = delete;
 
@@ -89,8 +92,13 @@ public:
     void set_bg_setting_bind_ui_to_enable();
 
     // ---- log viewer
+    // Builds the page on a thread of its own (a large source takes seconds),
+    // then, back on the GUI thread, says why a build failed and opens the
+    // page when there is one. A press while a build runs is ignored.
     void btn_open_log_viewer_clicked();
+    // Builds the page on the calling thread; a failure is shown in a box.
     bool set_log_viewer_html();
+    bool log_page_building() const { return log_page_thread_.joinable(); }
 
     // ---- about page
     void open_version_log();
@@ -101,10 +109,15 @@ public:
 private:
     void apply_bg_controls(ui_tables::BgPanelEvent event);
     QWidget* w(const char* name) const;
+    void log_page_built(bool ok, const std::string& error);
+    void report_log_page_failure(const std::string& error);
+    void open_log_page();
 
     RunPanelsDeps d_;
     PanelContext& ctx_;
     QImage qimg_;
+    std::thread log_page_thread_;
+    std::unique_ptr<QObject> log_page_receiver_;  // the built page's news arrives through it
 };
 
 }  // namespace ui_panels

@@ -3,6 +3,7 @@
 // (time stamp -> {text, img}), entries oldest first, pictures linked by file
 // name. Recorded texts carry outside input (plugin replies, window titles),
 // so every text from the source is escaped; line breaks stay visible.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,10 +23,16 @@ std::string log_time_heading(const std::string& name);
 // a member is not an object.
 std::string build_log_viewer_html(const nlohmann::json& source);
 
-// Reads `source_json`, builds the page and writes it to `html_file` (the page
-// is complete in memory before the file is touched). On failure returns false
-// with the error text in `error`; the previous page file is left as it was
-// unless the write itself failed.
+// The largest source a page is built from: a week of entries is far below
+// it, and a larger page is no use in a browser.
+inline constexpr std::uintmax_t kMaxLogSourceBytes = std::uintmax_t{64} << 20;
+
+// Reads `source_json` (a regular file of at most kMaxLogSourceBytes, opened
+// without waiting), builds the page and writes it to `html_file` (the page is
+// complete in memory before the file is touched; a page file that is not a
+// regular file is refused). On failure returns false with the error text in
+// `error`; the previous page file is left as it was unless the write itself
+// failed.
 bool set_log_viewer_html(const std::filesystem::path& source_json, const std::filesystem::path& html_file,
                          std::string* error = nullptr);
 
