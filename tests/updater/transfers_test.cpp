@@ -321,31 +321,37 @@ TEST_F(TransfersTest, ManifestFetchIsBoundedInTimeSizeAndDepth) {
 
 TEST_F(DownloadTest, WholeDownloadIsBoundedByItsDeclaredSizeAndNotRepeated) {
     // 10 kB/s: above every low-speed floor, far too slow for its bound. The
-    // body would take 30 s; the bound is 2.5 s (declared) or 1.5 s (the
-    // ceiling, for a body without a length).
+    // body would take 30 s; the bound is 2.5 s (declared size) or the
+    // ceiling of 1.5 s (a body without a length).
     using namespace std::chrono_literals;
     auto s = srv_.settings(work_);
     s.download_min_rate_bytes_per_s = 150000;
     s.download_time_allowance_s = 0.5;
-    s.download_max_time_s = 1.5;
-    User_upload_download c(s);
+    s.download_max_time_s = 60.0;
+    auto low_ceiling = s;
+    low_ceiling.download_max_time_s = 1.5;
     const std::string body(300000, 's');
     struct Case {
         const char* name;
-        Reply reply;
+        updater::CloudSettings settings;
+        bool sized;
         const char* error;
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"declared size", {200, body, false, 100ms, 0, 1000, true},
+        {"declared size", s, true,
          "did not finish within the 2.5 s allowed for it (300000 bytes at 150000 bytes/s, plus 0.5 s)",
          "p.zip: 300000 bytes, allowed 2.5 s"},
-        {"no declared size", {200, body, false, 100ms, 0, 1000, false},
-         "did not finish within the 1.5 s allowed for it", "p.zip: size not declared, allowed 1.5 s"},
+        {"no declared size", low_ceiling, false, "did not finish within the 1.5 s allowed for it",
+         "p.zip: size not declared, allowed 1.5 s"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        srv_.script(srv_.patch_path("p.zip"), {k.reply});
+        User_upload_download c(k.settings);
+        Reply slow{200, body, false, 100ms};
+        slow.trickle_piece = 1000;
+        slow.trickle_sized = k.sized;
+        srv_.script(srv_.patch_path("p.zip"), {slow});
         const int hits = srv_.hits(srv_.patch_path("p.zip"));
         const auto t0 = std::chrono::steady_clock::now();
         try {
@@ -362,7 +368,6 @@ TEST_F(DownloadTest, WholeDownloadIsBoundedByItsDeclaredSizeAndNotRepeated) {
         EXPECT_NE(take_log().find(k.logged), std::string::npos);
     }
     // Bound of a size: size / rate + allowance, capped by the ceiling.
-    s.download_max_time_s = 60.0;
     User_upload_download d(s);
     EXPECT_DOUBLE_EQ(d.download_time_bound(300000), 2.5);
     EXPECT_DOUBLE_EQ(d.download_time_bound(30000000), 60.0);

@@ -110,7 +110,7 @@ ui_panels::RunPanels& UIFunctions::run_panels() {
     }
     d.fetch_version = [this, url, cpu_only, timeout = version_request_timeout_s_] {
         const std::string address = url();
-        if (address.empty()) return ui_panels::VersionDocument{false, {}, "no update address is installed", true};
+        if (address.empty()) return ui_panels::VersionDocument{false, {}, "no update address is installed", true, false};
         // Fetched as the uploads are: on a worker under the busy pop-up,
         // whose cancel ends the request, while this window keeps answering.
         ui_panels::VersionDocument doc;
