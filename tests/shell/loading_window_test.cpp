@@ -272,10 +272,13 @@ TEST(LoadingWindow, OutsideCloseWhileStartUpRunsIsTheUsersClose) {
     Fixture f;
     f.prompter->answers = {QString("hero_01")};
     bool closed = false;
+    int passes_after = 0;
     f.on_pass = [&] {
         if (!closed && f.ticks_after_prompt >= 0 && f.ticks - f.ticks_after_prompt == 5) {
             closed = true;
             f.l->close();
+        } else if (closed && ++passes_after == 200) {
+            f.values.LOADING_STATE = kLoadingFailed;  // the loop went on without a window: end it
         }
     };
     EXPECT_EQ(run_loading_loop(f.env), kLoadingClosedByUser);

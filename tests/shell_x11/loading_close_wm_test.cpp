@@ -246,7 +246,10 @@ TEST_F(LoadingCloseTest, CloseFromTheWindowManagerEndsTheProgramAsTheCloseButton
         const Run button = close_at(stages[i], Close::Button);
         ASSERT_TRUE(button.status.has_value()) << button.output << button.log;
         const Run& w = wm[i];
-        ASSERT_TRUE(w.status.has_value()) << "still running 60 s after the close\n" << w.output << w.log;
+        if (!w.status) {
+            ADD_FAILURE() << "still running 60 s after the close\n" << w.output << w.log;
+            continue;
+        }
         EXPECT_EQ(*w.status, *button.status) << w.output << w.log;
         EXPECT_EQ(*w.status, 0) << w.output;
         for (const Run* r : {&button, &w}) {
