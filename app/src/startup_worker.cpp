@@ -124,7 +124,11 @@ void my_main_thread(StartupWorkerEnv& env) {
                         throw StartupFailure(msg);
                     }
                     if (!updater->download_patch_and_update_Updater()) {
-                        env.values->set_error_msg_box(startup_text::kDownloadFailed, "Init check");
+                        const std::string why = updater->download_failure_reason();
+                        env.values->set_error_msg_box(
+                            why.empty() ? std::string(startup_text::kDownloadFailed)
+                                        : std::string(startup_text::kDownloadFailed) + "\n" + why,
+                            "Init check");
                         log.info("download_patch_and_update_Updater() ERROR");
                         throw StartupFailure("download_patch_and_update_Updater() ERROR");
                     }

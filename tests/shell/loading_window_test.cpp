@@ -265,6 +265,29 @@ TEST(LoadingWindow, OutsideCloseBeforeTheAnswerCountsAsAbandoned) {
     EXPECT_TRUE(f.prompter->initial_texts.empty());
 }
 
+TEST(LoadingWindow, OutsideCloseWhileStartUpRunsIsTheUsersClose) {
+    // The name is accepted and the worker is still busy (update check,
+    // download, model loading: the loop cannot tell them apart); a close
+    // without a trigger of ours ends the loop as the close button does.
+    Fixture f;
+    f.prompter->answers = {QString("hero_01")};
+    bool closed = false;
+    int passes_after = 0;
+    f.on_pass = [&] {
+        if (!closed && f.ticks_after_prompt >= 0 && f.ticks - f.ticks_after_prompt == 5) {
+            closed = true;
+            f.l->close();
+        } else if (closed && ++passes_after == 200) {
+            f.values.LOADING_STATE = kLoadingFailed;  // the loop went on without a window: end it
+        }
+    };
+    EXPECT_EQ(run_loading_loop(f.env), kLoadingClosedByUser);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(f.l->manual_close);
+    EXPECT_EQ(f.l->close_window_trigger_str, "MANUAL_CLOSE");
+    EXPECT_EQ(f.l->USER_NAME_valid(), "PASS");  // the answer stays as given
+}
+
 TEST(LoadingWindow, DragMovesByThePointerTravelWithTheLeftButtonOnly) {
     Fixture f;
     f.l->move(100, 100);

@@ -93,6 +93,8 @@ UIFunctions& ShellFixture::window() {
         deps.messages = messages;
         deps.sleep = [this](double s) { pauses.push_back(s); };
         deps.open_url = open_url;
+        deps.version_manifest_url = version_manifest_url;
+        deps.version_request_timeout_s = version_request_timeout_s;
         window_ = std::make_unique<UIFunctions>(std::move(deps));
     }
     return *window_;

@@ -78,6 +78,10 @@ public:
     // How the window opens pages and addresses (unset: the desktop's way);
     // set before the window is made.
     std::function<bool(const QUrl&)> open_url;
+    // The version manifest's address and request time-out (unset: the
+    // window's defaults); set before the window is made.
+    std::function<std::string()> version_manifest_url;
+    double version_request_timeout_s = 10.0;
 
 private:
     std::unique_ptr<Variables> own_vars_;

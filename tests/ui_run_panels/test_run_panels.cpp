@@ -356,8 +356,10 @@ TEST(AboutPage, VersionLogFromTheManifestWithoutRawHtml) {
 }
 
 TEST(AboutPage, VersionRequestIsBoundedForTheWaitingWindow) {
-    // The window waits for this request: a trickling server or a hostile
-    // manifest costs it no more than the request's time-out.
+    // The busy pop-up over the main window waits for this request (the
+    // window itself keeps answering): a trickling server or a hostile
+    // manifest holds the pop-up no longer than the request's time-out, even
+    // when the user does not cancel.
     ManifestServer srv;
     const dmnet::Http_Client http;
     for (const auto& [path, why] : std::vector<std::pair<std::string, std::string>>{

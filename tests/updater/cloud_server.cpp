@@ -1,5 +1,6 @@
 #include "cloud_server.h"
 
+#include <algorithm>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -140,16 +141,27 @@ CloudServer::CloudServer()
             if (it->second.size() > 1) it->second.pop_front();
         }
         res.status = r.status;
-        if (r.trickle.count() > 0) {
+        if (r.trickle.count() > 0 && r.trickle_sized) {
             auto body = std::make_shared<std::string>(r.body);
             const auto pause = r.trickle;
-            res.set_chunked_content_provider("application/octet-stream", [body, pause](size_t off, httplib::DataSink& sink) {
+            const size_t piece = r.trickle_piece;
+            res.set_content_provider(body->size(), "application/octet-stream",
+                                     [body, pause, piece](size_t off, size_t length, httplib::DataSink& sink) {
+                                         std::this_thread::sleep_for(pause);
+                                         return sink.write(body->data() + off, std::min({piece, length, body->size() - off}));
+                                     });
+        } else if (r.trickle.count() > 0) {
+            auto body = std::make_shared<std::string>(r.body);
+            const auto pause = r.trickle;
+            const size_t piece = r.trickle_piece;
+            res.set_chunked_content_provider("application/octet-stream", [body, pause, piece](size_t off, httplib::DataSink& sink) {
                 if (off >= body->size()) {
                     sink.done();
                     return true;
                 }
                 std::this_thread::sleep_for(pause);
-                return sink.write(body->data() + off, 1);  // false once the client has gone
+                // false once the client has gone
+                return sink.write(body->data() + off, std::min(piece, body->size() - off));
             });
         } else if (r.generated > 0) {
             const std::uint64_t size = r.generated;

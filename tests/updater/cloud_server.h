@@ -32,6 +32,10 @@ struct Reply {
     std::chrono::milliseconds trickle{0};
     // A chunked body of this many zero bytes, made as it is sent.
     std::uint64_t generated = 0;
+    // With `trickle`: the bytes sent after each pause, and whether the
+    // reply declares its length (Content-Length) instead of being chunked.
+    std::size_t trickle_piece = 1;
+    bool trickle_sized = false;
 };
 
 struct Upload {

@@ -278,3 +278,50 @@ TEST(UpgradeDiff, LayoutAndUntouchedEntries) {
 }
 
 }  // namespace
+
+TEST_F(PatchesTest, ArchiveWithTooManyMembersIsRefusedBeforeAnyWrite) {
+    // A few bytes per member: the byte budget alone lets any number through.
+    std::vector<ZipEntry> entries = {{"upgrade_diff.json", kDiff}};
+    for (int i = 0; i < 5; ++i) entries.push_back({"e" + std::to_string(i), ""});
+    make_zip(work_ / "many.zip", entries);
+    auto s = srv_.settings(work_);
+    s.unpacked_max_members = 5;
+    try {
+        Updater(s).my_unzip("many.zip", "app_patch_1/");
+        ADD_FAILURE() << "no error";
+    } catch (const updater::Update_Limit_Error& e) {
+        EXPECT_NE(std::string(e.what()).find("holds more than the 5 files and folders allowed"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(listing(work_), (std::vector<std::string>{"many.zip"}));
+    s.unpacked_max_members = 6;
+    Updater(s).my_unzip("many.zip", "app_patch_1/");
+    EXPECT_EQ(listing(work_ / "app_patch_1").size(), 6u);
+}
+
+TEST_F(PatchesTest, UpdateThatFailsLeavesNoArchivePartialDownloadOrTemporaryFolder) {
+    // The second archive downloads but is refused when unpacked; a partial
+    // download and an unpacking folder of an earlier, interrupted run are
+    // there too.
+    serve_patch("a.zip", {{"upgrade_diff.json", kDiff}});
+    serve_patch("b.zip", {{"upgrade_diff.json", kDiff}, {"x", ""}, {"y", ""}});
+    write_file(work_ / "b.zip.part", "interrupted");
+    write_file(work_ / "zip_temp" / "half.bin", "half");
+    write_file(work_ / "mine.zip", "the user's own");
+    auto s = srv_.settings(work_);
+    s.unpacked_max_members = 2;
+    Updater u(s);
+    load_chain(u, {{"a.zip", "b.zip"}, {1, 2}, {}});
+    EXPECT_FALSE(u.download_patch_and_update_Updater());
+    EXPECT_EQ(listing(work_), (std::vector<std::string>{"app_patch_1/", "app_patch_1/upgrade_diff.json", "mine.zip"}));
+    // A limit that ended the update is said in words the user can be shown.
+    EXPECT_NE(u.failure_reason.find("'b.zip' holds more than the 2 files and folders"), std::string::npos)
+        << u.failure_reason;
+    EXPECT_NE(take_log().find("ERROR Updater 'b.zip' holds more than"), std::string::npos);
+
+    // Another failure (the server's) is logged, not shown.
+    srv_.script(srv_.patch_path("c.zip"), {{404, ""}});
+    load_chain(u, {{"c.zip"}, {3}, {}});
+    EXPECT_FALSE(u.download_patch_and_update_Updater());
+    EXPECT_TRUE(u.failure_reason.empty()) << u.failure_reason;
+}

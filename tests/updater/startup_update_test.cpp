@@ -61,9 +61,11 @@ struct Startup {
                          [this](const QString& s) { labels.push_back(s.toStdString()); });
     }
     ~Startup() { fs::remove_all(work); }
+    std::function<void(updater::CloudSettings&)> tune;  // changes to the settings
     updater::CloudSettings settings() {
         auto s = srv.settings(work);
         s.VERSION = version;
+        if (tune) tune(s);
         return s;
     }
     void run() {
@@ -150,6 +152,34 @@ TEST(StartupUpdate, UnverifiedUpdaterFailsTheUpdateAndUploadsTheLog) {
     EXPECT_EQ(box.shown[0].first, startup_text::kDownloadFailed);
     ASSERT_EQ(s.srv.uploads().size(), uploads + 1);
     EXPECT_EQ(s.srv.uploads().back().name, "DUSKMERE/error_log/abc_1/app_20240131_09_05_07.log");
+}
+
+TEST(StartupUpdate, DownloadPastItsTimeBoundSaysSoInTheBoxAndLeavesNothing) {
+    using namespace std::chrono_literals;
+    Startup s;
+    // 200 kB at 10 kB/s: 20 s; allowed 200000 / 100000 + 0.5 = 2.5 s.
+    s.tune = [](updater::CloudSettings& c) {
+        c.download_min_rate_bytes_per_s = 100000;
+        c.download_time_allowance_s = 0.5;
+    };
+    s.srv.script(s.srv.manifest_path(), {{200, manifest("").dump()}});
+    Reply slow{200, std::string(200000, 'z'), false, 100ms};
+    slow.trickle_piece = 1000;
+    slow.trickle_sized = true;
+    s.srv.script(s.srv.patch_path("cpu_2.9.0.zip"), {slow});
+    s.run();
+    RecordingBox box;
+    int starts = 0;
+    EXPECT_EQ(s.exit(box, &starts), 1);
+    EXPECT_EQ(starts, 0);
+    ASSERT_EQ(box.shown.size(), 1u);
+    const std::string& text = box.shown[0].first;
+    EXPECT_EQ(text.rfind(std::string(startup_text::kDownloadFailed) + "\n", 0), 0u) << text;
+    EXPECT_NE(text.find("the download of cpu_2.9.0.zip did not finish within the 2.5 s allowed for it"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(fs::exists(s.work / "cpu_2.9.0.zip"));
+    EXPECT_FALSE(fs::exists(s.work / "cpu_2.9.0.zip.part"));
 }
 
 TEST(StartupUpdate, NoUpdateGivesTheMainWindowItsOwnClient) {

@@ -318,3 +318,58 @@ TEST_F(TransfersTest, ManifestFetchIsBoundedInTimeSizeAndDepth) {
 }
 
 }  // namespace
+
+TEST_F(DownloadTest, WholeDownloadIsBoundedByItsDeclaredSizeAndNotRepeated) {
+    // 10 kB/s: above every low-speed floor, far too slow for its bound. The
+    // body would take 30 s; the bound is 2.5 s (declared size) or the
+    // ceiling of 1.5 s (a body without a length).
+    using namespace std::chrono_literals;
+    auto s = srv_.settings(work_);
+    s.download_min_rate_bytes_per_s = 150000;
+    s.download_time_allowance_s = 0.5;
+    s.download_max_time_s = 60.0;
+    auto low_ceiling = s;
+    low_ceiling.download_max_time_s = 1.5;
+    const std::string body(300000, 's');
+    struct Case {
+        const char* name;
+        updater::CloudSettings settings;
+        bool sized;
+        const char* error;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"declared size", s, true,
+         "did not finish within the 2.5 s allowed for it (300000 bytes at 150000 bytes/s, plus 0.5 s)",
+         "p.zip: 300000 bytes, allowed 2.5 s"},
+        {"no declared size", low_ceiling, false, "did not finish within the 1.5 s allowed for it",
+         "p.zip: size not declared, allowed 1.5 s"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        User_upload_download c(k.settings);
+        Reply slow{200, body, false, 100ms};
+        slow.trickle_piece = 1000;
+        slow.trickle_sized = k.sized;
+        srv_.script(srv_.patch_path("p.zip"), {slow});
+        const int hits = srv_.hits(srv_.patch_path("p.zip"));
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            c.download_file(url("p.zip"), "p.zip");
+            ADD_FAILURE() << "no error";
+        } catch (const updater::Update_Limit_Error& e) {
+            EXPECT_NE(std::string(e.what()).find(k.error), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();  // no address
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);
+        EXPECT_EQ(srv_.hits(srv_.patch_path("p.zip")) - hits, 1);  // as slow again: not repeated
+        EXPECT_FALSE(fs::exists(work_ / "p.zip"));
+        EXPECT_FALSE(fs::exists(work_ / "p.zip.part"));
+        EXPECT_NE(take_log().find(k.logged), std::string::npos);
+    }
+    // Bound of a size: size / rate + allowance, capped by the ceiling.
+    User_upload_download d(s);
+    EXPECT_DOUBLE_EQ(d.download_time_bound(300000), 2.5);
+    EXPECT_DOUBLE_EQ(d.download_time_bound(30000000), 60.0);
+    EXPECT_DOUBLE_EQ(d.download_time_bound(-1), 60.0);
+}

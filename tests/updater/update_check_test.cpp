@@ -265,3 +265,23 @@ TEST_F(UpdateCheckTest, OldPatchFoldersAreClearedAtTheTopLevelOnly) {
 }
 
 }  // namespace
+
+TEST_F(UpdateCheckTest, ArchivesAnEarlierUpdateLeftAreRemovedAtTheNextCheck) {
+    // Archives and partial downloads the manifest names, in either flavour,
+    // and the unpacking folder go, whether an update is needed or not;
+    // other zip files, and links, stay.
+    for (const char* f : {"cpu_2.9.0.zip", "gpu_2.9.1.zip.part", "cpu_2.10.0.zip.part", "mine.zip", "zip_temp/a/b"})
+        write_file(work_ / f, "left");
+    fs::create_directories(work_ / "elsewhere");
+    write_file(work_ / "elsewhere" / "target", "not ours");
+    fs::create_symlink(work_ / "elsewhere" / "target", work_ / "gpu_2.10.0.zip");
+    serve(chain_manifest());
+    EXPECT_TRUE(make("2.10.0").check_new_update());
+    EXPECT_FALSE(fs::exists(work_ / "cpu_2.9.0.zip"));
+    EXPECT_FALSE(fs::exists(work_ / "gpu_2.9.1.zip.part"));
+    EXPECT_FALSE(fs::exists(work_ / "cpu_2.10.0.zip.part"));
+    EXPECT_FALSE(fs::exists(work_ / "zip_temp"));
+    EXPECT_TRUE(fs::exists(work_ / "mine.zip"));
+    EXPECT_TRUE(fs::is_symlink(work_ / "gpu_2.10.0.zip"));
+    EXPECT_EQ(read_file(work_ / "elsewhere" / "target"), "not ours");
+}

@@ -28,6 +28,9 @@ public:
     virtual bool need_to_update() const = 0;
     virtual bool check_update_by_patch_available() = 0;
     virtual bool download_patch_and_update_Updater() = 0;
+    // Why the download failed when a limit of the update ended it (shown
+    // to the user); empty otherwise.
+    virtual std::string download_failure_reason() const { return {}; }
 };
 
 struct StartupWorkerEnv {

@@ -19,6 +19,7 @@ public:
     bool need_to_update() const override { return u_->need_to_update; }
     bool check_update_by_patch_available() override { return u_->check_update_by_patch_available(); }
     bool download_patch_and_update_Updater() override { return u_->download_patch_and_update_Updater(); }
+    std::string download_failure_reason() const override { return u_->failure_reason; }
     const std::shared_ptr<updater::Updater>& updater() const { return u_; }
 
 private:

@@ -3,6 +3,7 @@
 
 #include <QEventLoop>
 #include <exception>
+#include <memory>
 
 #include "game_variables/variables.h"
 #include "net/http_client.h"
@@ -72,6 +73,14 @@ void run_under_popup(QWidget* dialog, QThread* thread) {
     popup->exec();                             // deletes the pop-up when it returns
     thread->quit();
     wait_keeping_events(thread);
+}
+
+Outcome run_request_under_popup(QWidget* parent, const dmlog::Logger& logger, const std::string& worker_name,
+                                const std::function<bool()>& request) {
+    const std::unique_ptr<QThread> thread(
+        QThread::create([&logger, &worker_name, &request] { run_watched_upload(logger, worker_name, request); }));
+    run_under_popup(parent, thread.get());
+    return read_outcome(logger);
 }
 
 void wait_keeping_events(QThread* thread) {

@@ -13,6 +13,7 @@
 #include "sub_widget/feedback.h"
 #include "sub_widget/send_app_log.h"
 #include "sub_widget/version_log.h"
+#include "sub_widget/watched_work.h"
 #include "ui_functions/message_service.h"
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
@@ -107,11 +108,20 @@ ui_panels::RunPanels& UIFunctions::run_panels() {
             return ui_tables::version_manifest_url(root, app_name, "version_ctrl", "version.json");
         };
     }
-    d.fetch_version = [url, cpu_only] {
+    d.fetch_version = [this, url, cpu_only, timeout = version_request_timeout_s_] {
         const std::string address = url();
-        if (address.empty()) return ui_panels::VersionDocument{false, {}, "no update address is installed", true};
-        const dmnet::Http_Client http;
-        return ui_panels::fetch_version_document(http, address, cpu_only);
+        if (address.empty()) return ui_panels::VersionDocument{false, {}, "no update address is installed", true, false};
+        // Fetched as the uploads are: on a worker under the busy pop-up,
+        // whose cancel ends the request, while this window keeps answering.
+        ui_panels::VersionDocument doc;
+        const sub_widget::Outcome outcome =
+            sub_widget::run_request_under_popup(this, logger, "Version_Log_Worker", [&doc, &address, cpu_only, timeout] {
+                const dmnet::Http_Client http;
+                doc = ui_panels::fetch_version_document(http, address, cpu_only, timeout);
+                return doc.ok;
+            });
+        if (outcome == sub_widget::Outcome::Cancelled) doc.cancelled = true;
+        return doc;
     };
     // The dialogs delete themselves when closed.
     d.run_feedback = [this] {

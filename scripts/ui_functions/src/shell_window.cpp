@@ -47,6 +47,7 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
     windows_ = deps.windows;
     open_url_ = deps.open_url;
     version_manifest_url_ = deps.version_manifest_url;
+    version_request_timeout_s_ = deps.version_request_timeout_s;
     run_feedback_dialog_ = deps.run_feedback_dialog;
     run_send_app_log_dialog_ = deps.run_send_app_log_dialog;
 

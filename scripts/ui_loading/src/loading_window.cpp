@@ -113,11 +113,14 @@ void Loading_UI::close_window(const QString& trigger) {
 }
 
 void Loading_UI::closeEvent(QCloseEvent* event) {
-    // A close from outside (window manager, system shortcut) before the
-    // account prompt has answered would otherwise leave start-up waiting for
-    // an answer forever: count it as the user abandoning the start.
-    if (close_window_trigger_str.isEmpty() && account_result().first.isEmpty()) {
-        set_account_result(account_prompt::kCancelled, QString());
+    // A close from outside (the window manager, Alt+F4) comes without a
+    // trigger. It is the user's close, at whatever stage start-up is: it does
+    // what the close button does, so the loading loop ends the program
+    // instead of running start-up on (an update download included) with no
+    // window left. Before the account prompt has answered it also answers
+    // the prompt as cancelled, so start-up waits for nothing.
+    if (close_window_trigger_str.isEmpty()) {
+        if (account_result().first.isEmpty()) set_account_result(account_prompt::kCancelled, QString());
         close_window_trigger_str = "MANUAL_CLOSE";
     }
     logger.info("close loading window (" + close_window_trigger_str.toStdString() + ")");

@@ -356,7 +356,11 @@ void RunPanels::open_version_log() {
     if (d_.version_window->isVisible()) return;
     d_.version_label->setText(QString::fromStdString("Now Version : v" + d_.version));
     const VersionDocument doc =
-        d_.fetch_version ? d_.fetch_version() : VersionDocument{false, {}, "no manifest source", true};
+        d_.fetch_version ? d_.fetch_version() : VersionDocument{false, {}, "no manifest source", true, false};
+    if (doc.cancelled) {
+        ctx_.logger->info("version log: request cancelled");
+        return;
+    }
     if (!doc.ok) {
         if (doc.no_address)
             ctx_.logger->info("version log: " + doc.error);

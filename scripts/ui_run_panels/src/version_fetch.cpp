@@ -19,8 +19,8 @@ VersionDocument fetch_version_document(const dmnet::Http_Client& http, const std
     try {
         dmnet::Request_Options opts = dmnet::Request_Options::with_timeout(timeout_s);
         opts.raise_for_status = false;
-        // The window waits for this request: a server that trickles its
-        // answer is cut off at the same limit, and a manifest is small.
+        // The busy pop-up waits for this request: a server that trickles
+        // its answer is cut off at the same limit, and a manifest is small.
         opts.total_timeout_s = timeout_s;
         opts.max_body_bytes = kMaxManifestBytes;
         const dmnet::Response r = http.get(url, opts);

@@ -57,9 +57,20 @@ void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) 
         return std::runtime_error("'" + src_file + "' unpacks to more than the " + std::to_string(budget) +
                                   " bytes allowed for it");
     };
+    // So is the number of members: an archive of a few megabytes can hold
+    // hundreds of thousands of empty files.
+    const std::uint64_t max_members = settings_.unpacked_max_members;
+    const auto too_many = [&] {
+        return Update_Limit_Error("'" + src_file + "' holds more than the " + std::to_string(max_members) +
+                                  " files and folders allowed in a patch archive");
+    };
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(uf, &global) == UNZ_OK && global.number_entry > max_members) throw too_many();
     std::uint64_t declared = 0;
+    std::uint64_t members = 0;
     int rc = unzGoToFirstFile(uf);
     while (rc == UNZ_OK) {
+        if (++members > max_members) throw too_many();
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             throw std::runtime_error("cannot read a member of '" + src_file + "'");
@@ -138,7 +149,42 @@ void Updater::my_unzip(const std::string& src_file, const std::string& dst_dir) 
     fs::remove_all(temp);
 }
 
+void Updater::remove_patch_leftovers(const std::vector<std::string>& archive_names) const {
+    // Names that the manifest gives are checked before they become paths:
+    // only plain names of zip archives are touched.
+    std::vector<fs::path> paths;
+    for (const std::string& name : archive_names) {
+        if (!patch_name_refusal(name).empty()) continue;
+        paths.push_back(local(name));
+        paths.push_back(local(name + ".part"));
+    }
+    for (const fs::path& p : paths) {
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(p, ec))) continue;
+        if (fs::remove(p, ec)) logger.info("remove " + p.filename().string());
+    }
+    const fs::path temp = local(kTempDir).parent_path();
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(temp, ec))) {
+        fs::remove_all(temp, ec);
+        logger.info(std::string("remove ") + kTempDir);
+    }
+}
+
 bool Updater::download_patch_and_update_Updater() {
+    failure_reason.clear();
+    // However the update ends, its archives, partial downloads and the
+    // unpacking's temporary folder go: a failed patch of some hundred
+    // megabytes is not left behind.
+    struct Leftovers {
+        const Updater& u;
+        ~Leftovers() {
+            try {
+                u.remove_patch_leftovers(u.patch_name_list);
+            } catch (...) {
+            }
+        }
+    } leftovers{*this};
     try {
         // The names come from the manifest and become files of the working
         // folder: every one is checked before anything is fetched.
@@ -162,6 +208,10 @@ bool Updater::download_patch_and_update_Updater() {
             logger.info("unzip patch : " + name + " DONE");
             fs::remove(local(name));
         }
+    } catch (const Update_Limit_Error& e) {
+        failure_reason = e.what();
+        logger.exception(e.what());
+        return false;
     } catch (const std::exception& e) {
         logger.exception(e.what());
         return false;

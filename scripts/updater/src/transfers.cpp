@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -40,6 +41,13 @@ const std::map<std::string, std::string>& guess_table() {
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
+}
+
+// Seconds or a rate as a short text: "152", "2.5".
+std::string seconds_text(double v) {
+    std::ostringstream ss;
+    ss << std::setprecision(v < 1e6 ? 6 : 12) << v;
+    return ss.str();
 }
 
 std::string read_binary(const fs::path& p) {
@@ -163,6 +171,13 @@ void User_upload_download::upload_string_to_bucket(const std::string& my_str, co
     client().upload(bucket_name, blob_name, my_str, std::string("text/plain; charset=utf-8"));
 }
 
+double User_upload_download::download_time_bound(std::int64_t declared_bytes) const {
+    const double ceiling = settings_.download_max_time_s;
+    if (declared_bytes < 0 || settings_.download_min_rate_bytes_per_s <= 0) return ceiling;
+    return std::min(ceiling, static_cast<double>(declared_bytes) / settings_.download_min_rate_bytes_per_s +
+                                 settings_.download_time_allowance_s);
+}
+
 void User_upload_download::download_file(const std::string& link, const std::string& dst) const {
     if (const auto slash = dst.rfind('/'); slash != std::string::npos) {
         fs::create_directories(local(dst.substr(0, slash + 1)));
@@ -180,6 +195,9 @@ void User_upload_download::download_file(const std::string& link, const std::str
     o.read_timeout_s = settings_.read_timeout_s;
     o.low_speed_bytes_per_s = settings_.low_speed_bytes_per_s;
     o.low_speed_time_s = settings_.low_speed_time_s;
+    // The ceiling holds whatever the server declares; the bound of the
+    // declared size is checked as the body arrives.
+    o.total_timeout_s = download_time_bound(-1);
     for (int n = 1;; ++n) {
         try {
             if (fs::exists(fs::symlink_status(part))) fs::remove(part);
@@ -191,6 +209,22 @@ void User_upload_download::download_file(const std::string& link, const std::str
             const auto too_big = [&] {
                 return std::runtime_error("the download of " + dst + " is larger than the " + std::to_string(budget) +
                                           " bytes allowed for it");
+            };
+            const auto started = std::chrono::steady_clock::now();
+            const auto elapsed = [&] {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            };
+            bool size_known = false;
+            double bound_s = download_time_bound(-1);
+            const auto too_slow = [&](std::int64_t declared) {
+                std::string why = "the download of " + dst + " did not finish within the " + seconds_text(bound_s) +
+                                  " s allowed for it";
+                if (declared >= 0 && bound_s < settings_.download_max_time_s) {
+                    why += " (" + std::to_string(declared) + " bytes at " +
+                           seconds_text(settings_.download_min_rate_bytes_per_s) + " bytes/s, plus " +
+                           seconds_text(settings_.download_time_allowance_s) + " s)";
+                }
+                return Update_Limit_Error(why);
             };
             // Chunks of 4096 bytes, whatever sizes the connection delivers.
             std::string pending;
@@ -216,6 +250,14 @@ void User_upload_download::download_file(const std::string& link, const std::str
                     [&](const char* data, size_t len, std::int64_t content_length) {
                         total = content_length;
                         if (total > 0 && static_cast<std::uint64_t>(total) > budget) throw too_big();
+                        if (!size_known) {
+                            size_known = true;
+                            bound_s = download_time_bound(total);
+                            logger.info(dst + ": " + (total < 0 ? std::string("size not declared") :
+                                                                  std::to_string(total) + " bytes") +
+                                        ", allowed " + seconds_text(bound_s) + " s");
+                        }
+                        if (elapsed() > bound_s) throw too_slow(total);
                         received += len;
                         if (received > budget) throw too_big();
                         if (total < 0) {
@@ -239,9 +281,18 @@ void User_upload_download::download_file(const std::string& link, const std::str
                 out.close();
                 std::error_code ec;
                 fs::remove(part, ec);
-                throw;
+                // The ceiling ends the transfer inside the client: report it
+                // as the bound it is.
+                try {
+                    throw;
+                } catch (const dmnet::Http_Error& e) {
+                    if (e.kind() == dmnet::Http_Error::Kind::timeout && elapsed() >= bound_s) throw too_slow(total);
+                    throw;
+                }
             }
             return;
+        } catch (const Update_Limit_Error&) {
+            throw;  // as slow again: not repeated
         } catch (const std::exception& e) {
             if (n >= 3) throw;
             logger.warning("download_file attempt " + std::to_string(n) + "/3 failed: " + e.what());

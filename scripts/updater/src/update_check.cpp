@@ -59,6 +59,26 @@ bool bool_member(const nlohmann::ordered_json& j, const std::string& key) {
     return v.get<bool>();
 }
 
+// Every patch name the manifest's version list gives, in either flavour;
+// entries of another shape are passed over.
+std::vector<std::string> manifest_patch_names(const nlohmann::ordered_json& doc) {
+    std::vector<std::string> names;
+    if (!doc.is_object()) return names;
+    const auto list = doc.find("VERSION_LIST");
+    if (list == doc.end() || !list->is_object()) return names;
+    for (auto it = list->begin(); it != list->end(); ++it) {
+        const nlohmann::ordered_json& entry = it.value();
+        if (!entry.is_object()) continue;
+        for (const char* mode : {"CPU", "GPU"}) {
+            const auto m = entry.find(mode);
+            if (m == entry.end() || !m->is_object()) continue;
+            const auto n = m->find("patch_name");
+            if (n != m->end() && n->is_string() && !n->get<std::string>().empty()) names.push_back(n->get<std::string>());
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 PatchChain list_patch_chain(const nlohmann::ordered_json& doc, const std::string& VERSION, const std::string& MODE,
@@ -179,6 +199,10 @@ bool Updater::check_new_update() {
         }
     }
     const nlohmann::ordered_json& doc = *version_dict;
+    // An earlier update that failed or was cut short may have left its
+    // archives (or their partial downloads): their names are among the
+    // manifest's patch names.
+    remove_patch_leftovers(manifest_patch_names(doc));
     const std::string LATEST_VERSION = string_member(doc, "LATEST_VER");
     const std::string MODE = settings_.CPU_ONLY ? "CPU" : "GPU";
     if (LATEST_VERSION.empty()) {

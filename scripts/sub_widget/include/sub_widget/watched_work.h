@@ -41,6 +41,15 @@ Outcome read_outcome(const dmlog::Logger& logger);
 void report_outcome(const dmlog::Logger& logger, const std::function<void()>& on_failure,
                     const std::function<void()>& on_success);
 
+// A request of the main window fetched as the uploads are: `request` runs
+// on a thread of its own under the busy pop-up over `parent` (with its
+// cancel button) while the GUI thread's event loop keeps running; the HTTP
+// requests it makes end within about a second of a cancel. `request`
+// returns true when it got what it asked for. The outcome as read_outcome
+// gives it.
+Outcome run_request_under_popup(QWidget* parent, const dmlog::Logger& logger, const std::string& worker_name,
+                                const std::function<bool()>& request);
+
 // The message of the exception being handled (call inside a catch block).
 std::string failure_message();
 

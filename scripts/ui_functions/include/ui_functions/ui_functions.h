@@ -81,6 +81,8 @@ struct UIFunctionsDeps {
     // The version manifest's address (default: from the installation
     // settings' manifest address, APP_NAME and the update folder).
     std::function<std::string()> version_manifest_url;
+    // Time-out of the version manifest request (connect, each read, all).
+    double version_request_timeout_s = 10.0;
     // The feedback and error-report dialogs, run modally (default: none yet;
     // the press is logged).
     std::function<void(UIFunctions&)> run_feedback_dialog;
@@ -429,6 +431,7 @@ private:
     std::shared_ptr<platform::WindowSystem> windows_;
     std::function<bool(const QUrl&)> open_url_;
     std::function<std::string()> version_manifest_url_;
+    double version_request_timeout_s_ = 10.0;
     std::function<void(UIFunctions&)> run_feedback_dialog_;
     std::function<void(UIFunctions&)> run_send_app_log_dialog_;
     std::shared_ptr<ui_panels::PanelContext> panel_ctx_;

@@ -36,7 +36,9 @@ struct RunPanelsDeps {
     std::function<bool(const QUrl&)> open_url;
     // Publishes the selector's index and text for the engine (after changes).
     std::function<void()> publish_main_app;
-    // Version log: the window's label, text box and window; the manifest fetch.
+    // Version log: the window's label, text box and window; the manifest
+    // fetch, which keeps the window's event loop running while it waits
+    // (the program runs it under the busy pop-up).
     QWidget* version_window = nullptr;
     QLabel* version_label = nullptr;
     QTextEdit* version_text = nullptr;

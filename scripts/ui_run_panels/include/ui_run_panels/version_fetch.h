@@ -12,6 +12,7 @@ struct VersionDocument {
     std::string markdown; // the document when ok
     std::string error;
     bool no_address = false;  // no manifest address is installed: nothing was asked
+    bool cancelled = false;   // the user cancelled the request: nothing to show or say
 };
 
 // GETs `url` (TLS verified, `timeout_s` for connect, for each read and for

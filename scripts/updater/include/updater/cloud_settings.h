@@ -66,6 +66,18 @@ struct CloudSettings {
     std::uint64_t download_max_bytes = 2ull * 1024 * 1024 * 1024;
     std::uint64_t unpacked_max_bytes = 2ull * 1024 * 1024 * 1024;
     std::uint64_t disk_reserve_bytes = 64ull * 1024 * 1024;
+    // A patch archive holds at most this many members (files and folders
+    // together); one with more is refused before anything is unpacked.
+    std::uint64_t unpacked_max_members = 50000;
+    // The whole of one patch download: its declared size at
+    // `download_min_rate_bytes_per_s`, plus `download_time_allowance_s`,
+    // and never more than `download_max_time_s` (also the bound of a body
+    // that declares no size). With the values below a 100 MB patch has
+    // 53 min, and anything from about 350 MB up has the 3 h ceiling. A
+    // download ended by this bound is not tried again.
+    double download_min_rate_bytes_per_s = 32.0 * 1024;
+    double download_time_allowance_s = 120.0;
+    double download_max_time_s = 3.0 * 3600;
 };
 
 // The program's settings: identity constants, installation settings and the

@@ -53,6 +53,9 @@ public:
     static bool compare_version(const std::string& a_ver, const std::string& b_ver);
     // Deletes the patch folders an earlier update left in the working folder.
     void remove_exists_patch_dir() const;
+    // Deletes the archives of these names and their partial downloads (".part")
+    // from the working folder, and the unpacking's temporary folder.
+    void remove_patch_leftovers(const std::vector<std::string>& archive_names) const;
 
     // ---- patches
     bool download_patch_and_update_Updater();
@@ -75,6 +78,9 @@ public:
     // SHA-256 (hex) of the updater program that the patch of a version id
     // ships, from its manifest entry ("updater_sha256").
     std::map<std::int64_t, std::string> updater_sha256_by_id;
+    // Why the last download_patch_and_update_Updater failed, when a limit
+    // of the update ended it (a text for the user); empty otherwise.
+    std::string failure_reason;
 
 private:
     std::filesystem::path local(const std::string& rel) const;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,14 @@
 class Loading_Window_Signal;
 
 namespace updater {
+
+// A limit of the update was reached: the download took longer than its
+// bound, or an archive holds more than may be unpacked. The text names the
+// file and the limit, never an address, so it may be shown to the user.
+class Update_Limit_Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Called between two files of a folder upload; throws (BreakLoopException)
 // to end the upload there.
@@ -42,8 +51,12 @@ public:
     void upload_to_bucket(const std::string& file_path, const std::string& blob_name,
                           const CancellationPoint& cancellation_point = {}) const;
     void upload_string_to_bucket(const std::string& my_str, const std::string& blob_name) const;
-    // Three attempts; the third attempt's error reaches the caller.
+    // Three attempts; the third attempt's error reaches the caller. Each
+    // attempt is bounded by download_time_bound of the size the server
+    // declares; an attempt ended by it is not repeated (Update_Limit_Error).
     void download_file(const std::string& link, const std::string& dst) const;
+    // Seconds one download of `declared_bytes` (-1: not declared) may take.
+    double download_time_bound(std::int64_t declared_bytes) const;
     // The parsed document, or nullopt.
     std::optional<nlohmann::ordered_json> get_dict_from_json(const std::string& link) const;
 
