@@ -470,7 +470,7 @@ void Scenario::run() {
         vars_->is_exception = true;
     }
     loop.join();
-    ASSERT_FALSE(stuck) << "the game loop's clock stood still at " << last_virtual << " s for "
+    ASSERT_FALSE(stuck) << "the game loop's clock stood still at " << last_virtual - t0_ << " s for "
                         << kStillLimit.count() << " s of real time\n"
                         << story();
     ASSERT_FALSE(timed_out_) << "virtual time limit reached (" << opts_.virtual_limit << " s)\n" << story();
