@@ -26,6 +26,7 @@
 #include "shell/instance_lock.h"
 #include "shell/loading_loop.h"
 #include "shell/message_box.h"
+#include "shell/runtime_dir.h"
 #include "shell/startup_values.h"
 #include "shell/startup_worker.h"
 #include "shell/termination_signals.h"
@@ -176,6 +177,7 @@ int run(int argc, char** argv) {
     Variables* vars = nullptr;
     try {
         ::setenv("QT_FONT_DPI", "96", 1);
+        shell::provide_runtime_dir();  // spares the console Qt's warning
         ids = &identity::load_tamsell();
         vars = &my_var();
         vars->now_window_num = N;

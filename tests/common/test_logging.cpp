@@ -246,12 +246,19 @@ TEST_F(LoggingTest, LogTargetsThatAreNotRegularFilesAreRefused) {
 TEST_F(LoggingTest, ShippedConfigurationNamesEveryLogger) {
     fs::path log = dir_ / "app_log_1.log";
     dmlog::configure_from_file(std::string(DM_SOURCE_DIR) + "/data/my_logger.conf", log.string());
+    testing::internal::CaptureStdout();
     dmlog::get_logger("Variables").info("x");
     dmlog::get_logger("AI_MODEL_SPEED_TEST").info("y");
+    // The settings load's long lists: in the file, not on the console.
+    dmlog::get_logger("Variables").debug("add cfg : ['a', 'b']");
     dmlog::shutdown();
+    const std::string console = testing::internal::GetCapturedStdout();
     auto l = lines(log);
-    ASSERT_EQ(l.size(), 2u);
+    ASSERT_EQ(l.size(), 3u);
     EXPECT_TRUE(std::regex_match(l[0], std::regex(R"(\S+ \S+ - Variables - INFO - x)"))) << l[0];
+    EXPECT_TRUE(std::regex_match(l[2], std::regex(R"(\S+ \S+ - Variables - DEBUG - add cfg : .*)"))) << l[2];
+    EXPECT_NE(console.find("Variables - INFO - x"), std::string::npos) << console;
+    EXPECT_EQ(console.find("add cfg"), std::string::npos) << console;
     EXPECT_FALSE(fs::exists("app_log.log"));
 }
 

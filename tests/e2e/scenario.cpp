@@ -192,6 +192,12 @@ Scenario::Scenario(ScenarioOptions opts)
       recorder_(std::make_unique<engine_test::SignalRecorder>(*signal_)),
       server_(std::make_unique<dmtest::FakePluginServer>()),
       telegram_(std::make_unique<TelegramEndpoint>()) {
+    // OpenCV's own threads off: the frames are drawn, resized and read on
+    // the game loop's thread alone. Spread over a pool, each small step
+    // waits for its pool threads to get a core, which on a busy machine
+    // (and more so under a sanitizer) made a scenario several times slower
+    // in real time while using little CPU.
+    cv::setNumThreads(1);
     t0_ = kStartTime;
     prepare_data(dir_.path());
     vars_ = std::make_unique<Variables>(dir_.path(), test_identity());
@@ -439,21 +445,34 @@ void Scenario::run() {
         }
         done->set_value();
     });
-    // Real-time guard only: a healthy scenario takes a fraction of this
-    // (sanitizer builds run several times slower, and a two-core machine
-    // running four test programs beside a build took over 50 s for one).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr int kRealLimitS = 300;
-#else
-    constexpr int kRealLimitS = 150;
-#endif
-    const bool in_time = finished.wait_for(std::chrono::seconds(kRealLimitS)) == std::future_status::ready;
-    if (!in_time) {
+    // Hang guard: the game loop moves virtual time at every wait, so a loop
+    // whose clock has stood still this long (real time) is stuck. How long
+    // a whole scenario takes is no sign of a fault: under a sanitizer on a
+    // loaded machine it takes minutes; the virtual time limit ends a loop
+    // that keeps going without finishing. (Waits of real time inside a
+    // pass, such as the plugin client's 10 s reply limit, are far shorter.)
+    constexpr auto kStillLimit = std::chrono::seconds(180);
+    double last_virtual = clock_->now();
+    auto last_move = std::chrono::steady_clock::now();
+    bool stuck = false;
+    while (finished.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready) {
+        const auto now = std::chrono::steady_clock::now();
+        if (const double v = clock_->now(); v != last_virtual) {
+            last_virtual = v;
+            last_move = now;
+        } else if (now - last_move > kStillLimit) {
+            stuck = true;
+            break;
+        }
+    }
+    if (stuck) {
         vars_->on_closing_flag = true;
         vars_->is_exception = true;
     }
     loop.join();
-    ASSERT_TRUE(in_time) << "the game loop did not finish in " << kRealLimitS << " s of real time\n" << story();
+    ASSERT_FALSE(stuck) << "the game loop's clock stood still at " << last_virtual - t0_ << " s for "
+                        << kStillLimit.count() << " s of real time\n"
+                        << story();
     ASSERT_FALSE(timed_out_) << "virtual time limit reached (" << opts_.virtual_limit << " s)\n" << story();
 }
 

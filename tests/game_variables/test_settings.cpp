@@ -55,8 +55,8 @@ TEST(Settings, FirstStartBootstrapsAndMergesDefaults) {
     std::vector<std::string> added;
     for (auto it = defaults.begin(); it != defaults.end(); ++it)
         if (it.key() != "version") added.push_back(it.key());
-    EXPECT_EQ(w.log_lines(), (std::vector<std::string>{"Variables|INFO|delete cfg : []",
-                                                       "Variables|INFO|add cfg : " + pyfmt::py_str_list(added)}));
+    EXPECT_EQ(w.log_lines(), (std::vector<std::string>{"Variables|DEBUG|delete cfg : []",
+                                                       "Variables|DEBUG|add cfg : " + pyfmt::py_str_list(added)}));
 
     EXPECT_EQ(v.CFG_JSON_FILE, "data/cfg.json");
     EXPECT_EQ(v.DEBUG_IMG_DIR, "data/debug_img");
@@ -128,7 +128,7 @@ TEST(Settings, MergeDropsUnknownKeysAndRepairsStaleContent) {
     EXPECT_EQ(cfg["item_dict"].dump(), R"({"TP":"3","Base":"expanded_2"})");
     EXPECT_EQ(cfg["bf_map_points"].dump(), R"({"BF1 - Lv40":[["BF1_1",100,200],["BF1_1",-3,7]],"empty":[]})");
     auto lines = w.log_lines();
-    EXPECT_EQ(lines.at(0), "Variables|INFO|delete cfg : ['old_key']");
+    EXPECT_EQ(lines.at(0), "Variables|DEBUG|delete cfg : ['old_key']");
     EXPECT_EQ(cfg.size(), 91u);
     EXPECT_EQ(slurp(w.data() / "cfg.json"), text);  // nothing dropped: the file is not touched
     EXPECT_TRUE(broken_files(w.data()).empty());

@@ -47,7 +47,7 @@ public:
         log = root / "test.log";
         spit(root / "log.conf",
              "[loggers]\nkeys=root\n[handlers]\nkeys=file\n[formatters]\nkeys=f\n"
-             "[logger_root]\nlevel=INFO\nhandlers=file\n"
+             "[logger_root]\nlevel=DEBUG\nhandlers=file\n"
              "[handler_file]\nclass=FileHandler\nformatter=f\nargs=('unused.log',)\n"
              "[formatter_f]\nformat=%(name)s|%(levelname)s|%(message)s\n");
         dmlog::configure_from_file((root / "log.conf").string(), log.string());

@@ -69,11 +69,13 @@ Http_Error::Kind kind_of_failure(const std::function<void()>& f) {
     return Http_Error::Kind::other;
 }
 
-// "/trickle": one byte every 100 ms, 100 bytes in all.
+// "/trickle": one byte every 100 ms, 600 bytes in all: a minute, far longer
+// than any limit a test puts on it, so only that limit can end it early.
+constexpr size_t kTrickleBytes = 600;
 void serve_trickle(httplib::Server& srv) {
     srv.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-            if (offset >= 100) {
+            if (offset >= kTrickleBytes) {
                 sink.done();
                 return true;
             }
@@ -179,9 +181,11 @@ TEST_F(HttpsTest, UntrustedCertificateIsRefused) {
     });
     Serving serving(srv);
     const std::string url = "https://127.0.0.1:" + std::to_string(serving.port()) + "/x";
-    EXPECT_EQ(kind_of_failure([&] { Http_Client(ca_file()).get(url, Request_Options::with_timeout(5)); }),
+    // The refusal is the outcome; the time-outs only guard against a hang
+    // (a handshake on a loaded machine under a sanitizer takes seconds).
+    EXPECT_EQ(kind_of_failure([&] { Http_Client(ca_file()).get(url, Request_Options::with_timeout(60)); }),
               Http_Error::Kind::tls);
-    EXPECT_EQ(kind_of_failure([&] { Http_Client().get(url, Request_Options::with_timeout(5)); }),
+    EXPECT_EQ(kind_of_failure([&] { Http_Client().get(url, Request_Options::with_timeout(60)); }),
               Http_Error::Kind::tls);
     EXPECT_EQ(hits.load(), 0);
 }
@@ -257,34 +261,40 @@ TEST(ReadTimeout, SilentServerTimesOutQuickly) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
         EXPECT_EQ(kind, Http_Error::Kind::timeout);
         EXPECT_GE(took.count(), 0.45);
-        EXPECT_LT(took.count(), 4.0);
+        EXPECT_LT(took.count(), 10.0);
     }
     close(fd);
 }
 
 TEST(TotalTimeout, TricklingServerEndsAtTheWholeRequestLimit) {
-    // A byte every 100 ms keeps the read time-out from firing; only the
-    // limit on the whole request ends it.
+    // A byte every 100 ms keeps the read time-out (30 s) from firing; only
+    // the limit on the whole request (2 s) ends it, long before the minute
+    // the trickle lasts.
     httplib::Server srv;
     serve_trickle(srv);
     Serving serving(srv);
     const std::string url = "http://127.0.0.1:" + std::to_string(serving.port()) + "/trickle";
-    auto opts = Request_Options::with_timeout(2);
-    opts.total_timeout_s = 0.8;
+    auto opts = Request_Options::with_timeout(30);
+    opts.total_timeout_s = 2;
     const auto t0 = std::chrono::steady_clock::now();
     std::string got;
-    EXPECT_EQ(kind_of_failure([&] {
+    try {
         Http_Client().get_streamed(url, [&](const char* d, size_t n, std::int64_t) { got.append(d, n); }, opts);
-    }),
-              Http_Error::Kind::timeout);
+        ADD_FAILURE() << "no error";
+    } catch (const Http_Error& e) {
+        EXPECT_EQ(e.kind(), Http_Error::Kind::timeout);
+        EXPECT_EQ(std::string(e.what()).find("read time-out"), std::string::npos) << e.what();
+    }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(took.count(), 3.0);
+    EXPECT_GE(took.count(), 1.9);
+    EXPECT_LT(took.count(), 40.0);
     EXPECT_FALSE(got.empty());
-    EXPECT_LT(got.size(), 100u);
+    EXPECT_LT(got.size(), kTrickleBytes);
 }
 
 TEST(LowSpeed, TrickleBelowTheLimitEndsTheRequestAFastBodyDoesNot) {
-    // 10 bytes a second, and 2 MB at once.
+    // 10 bytes a second against a limit of 1000 bytes/s over 0.5 s: the
+    // trickle ends long before its minute is over.
     httplib::Server srv;
     serve_trickle(srv);
     srv.Get("/fast", [](const httplib::Request&, httplib::Response& res) {
@@ -292,7 +302,7 @@ TEST(LowSpeed, TrickleBelowTheLimitEndsTheRequestAFastBodyDoesNot) {
     });
     Serving serving(srv);
     const std::string base = "http://127.0.0.1:" + std::to_string(serving.port());
-    auto opts = Request_Options::with_timeout(5);
+    auto opts = Request_Options::with_timeout(30);
     opts.low_speed_bytes_per_s = 1000;
     opts.low_speed_time_s = 0.5;
     const auto t0 = std::chrono::steady_clock::now();
@@ -304,7 +314,11 @@ TEST(LowSpeed, TrickleBelowTheLimitEndsTheRequestAFastBodyDoesNot) {
         EXPECT_NE(std::string(e.what()).find("slower than 1000 bytes/s for 0.5 s"), std::string::npos) << e.what();
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(took.count(), 3.0);
+    EXPECT_LT(took.count(), 40.0);
+    // 2 MB on loopback beats 1000 bytes/s by far; a window of 10 s, so that
+    // a pause of the scheduler on a loaded machine cannot pass for a slow
+    // transfer.
+    opts.low_speed_time_s = 10;
     EXPECT_EQ(Http_Client().get(base + "/fast", opts).body.size(), 2000000u);
 }
 

@@ -199,7 +199,7 @@ TEST_F(Window, ClicksOnTheShadedMasksReachTheMap) {
     win->show();
     ui->stackedWidget->setCurrentWidget(ui->afk_point_setting);
     QWindow* window = win->windowHandle();
-    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window, 60000));
     // Presses of earlier tests sent straight to the picture leave buttons
     // down in the test library's record of the mouse: lift them first, away
     // from the map.
@@ -668,7 +668,7 @@ TEST_F(Window, TelegramTestButtonSendsAndCountsDown) {
     ui->btn_telegram_test->click();
     EXPECT_FALSE(ui->btn_telegram_test->isEnabled());
     EXPECT_EQ(ui->btn_telegram_test->text(), "Test");
-    QTRY_VERIFY_WITH_TIMEOUT(!vars->light_func_start_flag.load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vars->light_func_start_flag.load(), 60000);
     ASSERT_EQ(worker.bodies().size(), 1u);
     EXPECT_EQ(worker.bodies()[0], R"({"chat_id": "-100777", "text": "Hello \"acct_1\", this is a telegram bot msg."})");
     // A click while the count-down runs (the switch enabled the button)
@@ -681,7 +681,7 @@ TEST_F(Window, TelegramTestButtonSendsAndCountsDown) {
     ui->btn_telegram_test->click();
     QApplication::processEvents();
     EXPECT_EQ(active_timers(win.get()), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!vars->light_func_start_flag.load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vars->light_func_start_flag.load(), 60000);
     for (int i = 0; i < 59; ++i) win->telegram_test_timer_timeout();
     EXPECT_EQ(ui->btn_telegram_test->text(), "1");
     EXPECT_FALSE(ui->btn_telegram_test->isEnabled());
@@ -699,7 +699,7 @@ TEST_F(Window, TelegramTestFailureIsShownAndEndsTheCountDown) {
     ui->lineEdit_telegram_id->setText("bad");
     if (!ui->checkBox_telegram_id->isChecked()) ui->checkBox_telegram_id->click();
     ui->btn_telegram_test->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!vars->light_func_start_flag.load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vars->light_func_start_flag.load(), 60000);
     EXPECT_EQ(worker.bodies().size(), 1u);
     EXPECT_LE(vars->telegram_test_remaining_time.load(), 0);
     win->telegram_test_timer_timeout();

@@ -48,10 +48,11 @@ void on_signal(int) { g_interrupted = 1; }
 // Marks a folder this demo made, so that a later run may empty it.
 const char* const kMarker = ".duskmere-demo";
 
-// The game's pace: short walks; HP falls once, 20 s after the arrival at the
-// point (with combat on), so the run shows farming, an escape and a shop trip.
+// The game's pace: short walks; HP falls 20 s after each arrival at the
+// point (with combat on), so the run shows farming, an escape and a shop
+// trip, and then the same loop again for as long as the demo runs.
 const char* const kGameScript =
-    "walk_seconds 3\nshop_walk_seconds 2\npilot_seconds 1\nhp_drop_after 20\nhp_drop_to 50\n";
+    "walk_seconds 3\nshop_walk_seconds 2\npilot_seconds 1\nhp_drop_after 20\nhp_drop_repeat 1\nhp_drop_to 50\n";
 
 struct Options {
     fs::path folder;

@@ -8,7 +8,7 @@
 // scene's objects. The HP bar and the quick-slot counts are painted where
 // the program's static table reads them.
 //
-// Usage: see kUsage (dm_game_standin --help). The script file holds "name value" lines (see Script). Every input is
+// Usage: see kUsage (dm_game_standin --help). The script file holds "name value" lines (see standin_script.h). Every input is
 // logged as "<seconds> key <vk>", "<seconds> keyup <vk>",
 // "<seconds> click <x> <y>" (client pixels) and every change of the game as
 // "<seconds> game <what>", seconds since the stand-in started.
@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 #include "fake_game.h"
 #include "game_ctrl/onnx_metadata.h"
 #include "grid_scene.h"
+#include "standin_script.h"
 
 namespace {
 
@@ -49,8 +51,10 @@ const char* const kUsage =
     "  --log FILE         every key, click and change of the game, with its time\n"
     "  --script FILE      the pace, lines \"name value\": walk_seconds 3,\n"
     "                     shop_walk_seconds 2, pilot_seconds 1, hp_drop_after -1\n"
-    "                     (seconds at the point with combat on before HP falls,\n"
-    "                     once; -1: never), hp_drop_to 50, start_place bf_spawn|base\n"
+    "                     (seconds at the point with combat on before HP falls;\n"
+    "                     -1: never), hp_drop_repeat 0 (1: HP falls again after\n"
+    "                     each arrival at the point), hp_drop_to 50,\n"
+    "                     start_place bf_spawn|base\n"
     "  --title TEXT       the window title (default \"Duskmere (1)\")\n"
     "  --x N --y N        the window's place on the screen (default 0 0)\n";
 
@@ -78,47 +82,13 @@ int vk_of(KeySym ks) {
     }
 }
 
-// Scenario knobs from the script file.
-struct Script {
-    double walk_seconds = 3.0;       // map walk to the farming point
-    double shop_walk_seconds = 2.0;  // base to the sundries shop
-    double pilot_seconds = 1.0;      // until the battlefield pilot shows
-    double hp_drop_after = -1.0;     // seconds at the point with combat on, then HP falls (once)
-    int hp_drop_to = 50;
-    std::string start_place = "bf_spawn";
-
-    static Script load(const std::string& path) {
-        Script s;
-        if (path.empty()) return s;
-        std::ifstream in(path);
-        std::string name;
-        while (in >> name) {
-            if (!name.empty() && name[0] == '#') {
-                std::getline(in, name);
-                continue;
-            }
-            if (name == "walk_seconds") in >> s.walk_seconds;
-            else if (name == "shop_walk_seconds") in >> s.shop_walk_seconds;
-            else if (name == "pilot_seconds") in >> s.pilot_seconds;
-            else if (name == "hp_drop_after") in >> s.hp_drop_after;
-            else if (name == "hp_drop_to") in >> s.hp_drop_to;
-            else if (name == "start_place") in >> s.start_place;
-            else {
-                std::fprintf(stderr, "dm_game_standin: unknown script line %s\n", name.c_str());
-                std::string rest;
-                std::getline(in, rest);
-            }
-        }
-        return s;
-    }
-};
-
 class Log {
 public:
     explicit Log(const std::string& path) : f_(std::fopen(path.c_str(), "w")) {}
     ~Log() {
         if (f_) std::fclose(f_);
     }
+    bool open() const { return f_ != nullptr; }
     void line(double t, const std::string& text) {
         if (!f_) return;
         std::fprintf(f_, "%.3f %s\n", t, text.c_str());
@@ -164,35 +134,53 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    ::signal(SIGTERM, on_signal);
-    ::signal(SIGINT, on_signal);
-
+    // Bad input ends here, before any window shows, with one line naming
+    // the file (or the script's line) and status 2.
+    auto bad_input = [](const std::string& what) {
+        std::fprintf(stderr, "dm_game_standin: %s\n", what.c_str());
+        return 2;
+    };
     e2e::GameLayout layout;
     {
-        std::ifstream in(args["--static-cfg"]);
-        layout.static_cfg = nlohmann::ordered_json::parse(in);
+        const std::string& path = args["--static-cfg"];
+        std::ifstream in(path);
+        if (!in) return bad_input("cannot read the static table " + path + ": " + std::strerror(errno));
+        layout.static_cfg = nlohmann::ordered_json::parse(in, nullptr, false);
+        if (!layout.static_cfg.is_object()) return bad_input("the static table " + path + " is not a JSON object");
     }
     layout.vk_map = 'M';
     layout.vk_auto = 'Q';
     layout.vk_tp = '1';
     layout.vk_base = '2';
-    const Script script = Script::load(args.count("--script") ? args["--script"] : "");
-    const auto names = onnx_meta::read_class_names(args["--model"]);
+    standin::Script script;
+    std::vector<std::string> names;
+    try {
+        if (args.count("--script")) script = standin::Script::load(args["--script"]);
+    } catch (const std::exception& e) {
+        return bad_input(e.what());
+    }
+    try {
+        names = onnx_meta::read_class_names(args["--model"]);
+    } catch (const std::exception& e) {
+        return bad_input("the model " + args["--model"] + " is not usable: " + e.what());
+    }
     e2e::FakeGame game(layout);
     game.walk_seconds = script.walk_seconds;
     game.shop_walk_seconds = script.shop_walk_seconds;
     game.pilot_seconds = script.pilot_seconds;
     if (script.start_place == "base") game.place = e2e::Place::Base;
-    bool dropped = false;
-    game.script = [&](e2e::FakeGame& g, double now) {
-        if (script.hp_drop_after >= 0 && !dropped && g.place == e2e::Place::BfPoint && g.auto_on &&
-            now - g.at_point_since > script.hp_drop_after) {
-            dropped = true;
-            g.hp = script.hp_drop_to;
-            g.attacked = true;
-            g.note("HP falls under attack");
-        }
-    };
+    game.script = standin::HpDrop(script);
+    // A first frame, so that a static table without the HP bar or the slots
+    // is reported here rather than in the middle of the run.
+    try {
+        game.render();
+    } catch (const std::exception& e) {
+        return bad_input("the static table " + args["--static-cfg"] + " lacks what the game draws: " + e.what());
+    }
+    Log log(args["--log"]);
+    if (!log.open()) return bad_input("cannot write the log " + args["--log"] + ": " + std::strerror(errno));
+    ::signal(SIGTERM, on_signal);
+    ::signal(SIGINT, on_signal);
 
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
@@ -220,7 +208,6 @@ int main(int argc, char** argv) {
     XFlush(dpy);
     GC gc = XCreateGC(dpy, win, 0, nullptr);
 
-    Log log(args["--log"]);
     const auto t0 = std::chrono::steady_clock::now();
     auto now = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
     log.line(0.0, "ready");

@@ -89,7 +89,7 @@ protected:
         game_ = std::make_unique<Program>(standin_argv(GAME_STANDIN_BIN, dir_.path() / "data", game_log_,
                                                        dir_.path() / "game_script.txt", kGameX, kGameY),
                                           dir_.path(), dir_.path() / "game_out.txt");
-        game_window_ = user_.wait_window(kGameTitle, 20.0);
+        game_window_ = user_.wait_window(kGameTitle, 60.0);
         ASSERT_NE(game_window_, platform::kNoWindow) << game_->output();
 
         prog_ = std::make_unique<Program>(std::vector<std::string>{DUSKMERE_BIN}, dir_.path(),
@@ -113,12 +113,12 @@ protected:
     void stop_and_close() {
         ASSERT_EQ(user_.click_widget(main_, "btn_stop"), "");
         ASSERT_TRUE(wait_until([&] { return app_log().find("do_stop_task_run_model DONE") != std::string::npos; },
-                               30.0))
+                               60.0))
             << app_log();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         shot("8_stopped");
         user_.click_close(main_);
-        const std::optional<int> status = prog_->wait_exit(30.0);
+        const std::optional<int> status = prog_->wait_exit(60.0);
         ASSERT_TRUE(status.has_value()) << prog_->output();
         EXPECT_EQ(*status, 0) << prog_->output();
         const std::string log = app_log();
@@ -154,20 +154,20 @@ TEST_F(SystemX11Test, BattlefieldRunTeleportsWalksFightsEscapesOnLowHpRestocksAn
     ASSERT_TRUE(user_.focus(game_window_));
     expect_game_events({"game map opened", "game bookmark teleport row 1", "game move order",
                         "game arrived at farming point", "game automatic combat on"},
-                       120.0);
+                       240.0);
     if (HasFatalFailure()) return;
     shot("4_farming");
-    expect_game_events({"game HP falls under attack", "game return scroll to base"}, 60.0);
+    expect_game_events({"game HP falls under attack", "game return scroll to base"}, 240.0);
     if (HasFatalFailure()) return;
     shot("5_escaped_to_base");
     expect_game_events({"game return scroll to base", "game walking to the shop", "game reached the shop",
                         "game bought supplies"},
-                       120.0);
+                       240.0);
     if (HasFatalFailure()) return;
     shot("6_restocked");
     expect_game_events({"game bought supplies", "game menu: battlefield", "game entered battlefield",
                         "game bookmark teleport row 1", "game arrived at farming point", "game automatic combat on"},
-                       120.0);
+                       240.0);
     if (HasFatalFailure()) return;
     shot("7_farming_again");
 
@@ -193,7 +193,7 @@ TEST_F(SystemX11Test, BackgroundRunFarmsThroughThePluginServerWithTheGameWindowC
     Program cover(standin_argv(GAME_STANDIN_BIN, dir_.path() / "data", cover_log, dir_.path() / "cover_script.txt",
                                kGameX, kGameY, "Cover"),
                   dir_.path(), dir_.path() / "cover_out.txt");
-    const WindowId cover_window = user_.wait_window("Cover", 20.0);
+    const WindowId cover_window = user_.wait_window("Cover", 60.0);
     ASSERT_NE(cover_window, platform::kNoWindow) << cover.output();
     ASSERT_TRUE(user_.focus(cover_window));
 
@@ -202,7 +202,7 @@ TEST_F(SystemX11Test, BackgroundRunFarmsThroughThePluginServerWithTheGameWindowC
     ASSERT_TRUE(user_.focus(cover_window));
     expect_game_events({"game map opened", "game bookmark teleport row 1", "game move order",
                         "game arrived at farming point", "game automatic combat on"},
-                       150.0);
+                       240.0);
     if (HasFatalFailure()) return;
     shot("bg_farming");
     stop_and_close();

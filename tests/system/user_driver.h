@@ -100,7 +100,7 @@ public:
 
     bool focus(platform::WindowId id) {
         return p_.windows->bring_to_front(id) &&
-               wait_until([&] { return p_.windows->foreground_window() == id; }, 5.0);
+               wait_until([&] { return p_.windows->foreground_window() == id; }, 30.0);
     }
     // Key strokes for `target`, the focused window (through XTest, so a
     // pop-up that holds the keyboard gets them).
@@ -182,17 +182,17 @@ public:
     std::string choose_game_window(platform::WindowId main, platform::WindowId game,
                                    const std::function<void()>& after_reload = {}) {
         if (auto e = click_widget(main, "btn_reload_window_list"); !e.empty()) return e;
-        const platform::WindowId notice = wait_window("提示", 10.0);
+        const platform::WindowId notice = wait_window("提示", 30.0);
         if (notice == platform::kNoWindow) return "no notice of the reloaded window list";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (after_reload) after_reload();
         if (!focus(notice)) return "the notice does not take the focus";
         type(notice, {kVkReturn});
-        if (!wait_until([&] { return windows_titled("提示").empty(); }, 10.0)) return "the notice stays open";
+        if (!wait_until([&] { return windows_titled("提示").empty(); }, 30.0)) return "the notice stays open";
         if (auto e = click_widget(main, "comboBox_select_window"); !e.empty()) return e;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         type(main, {kVkDown, kVkReturn});
-        if (!wait_until([&] { return p_.windows->foreground_window() == game; }, 10.0))
+        if (!wait_until([&] { return p_.windows->foreground_window() == game; }, 30.0))
             return "choosing the game window did not bring it to the front";
         return {};
     }

@@ -270,7 +270,9 @@ void Variables::post_load_cfg(const SettingsFileSide& file) {
     ordered_json cfg = cfg_snapshot();
     if (!cfg.is_object()) throw std::runtime_error("settings file '" + CFG_JSON_FILE + "' does not hold a JSON object");
     // The lists in the log lines are built only for a logger that keeps them.
-    const bool log_info = logger.enabled_for(dmlog::Level::INFO);
+    // They are DEBUG records: the file log keeps them (data/my_logger.conf),
+    // the console of a normal start does not show them.
+    const bool log_info = logger.enabled_for(dmlog::Level::DEBUG);
     const bool log_warning = logger.enabled_for(dmlog::Level::WARNING);
 
     // The position in the default table of every loaded entry, kDropped for
@@ -291,7 +293,7 @@ void Variables::post_load_cfg(const SettingsFileSide& file) {
         std::vector<std::string> deleted;
         for (size_t i = 0; i < at.size(); ++i)
             if (at[i] == kDropped) deleted.push_back(members(cfg)[i].first);
-        logger.info("delete cfg : " + pyfmt::py_str_list(deleted));
+        logger.debug("delete cfg : " + pyfmt::py_str_list(deleted));
     }
     ordered_json delete_dict = ordered_json::object();
     if (dropped) {
@@ -309,7 +311,7 @@ void Variables::post_load_cfg(const SettingsFileSide& file) {
         std::vector<std::string> added;
         for (size_t i = 0; i < loaded.size(); ++i)
             if (!loaded[i]) added.push_back(defaults.entries[i]->first);
-        logger.info("add cfg : " + pyfmt::py_str_list(added));
+        logger.debug("add cfg : " + pyfmt::py_str_list(added));
     }
     members(cfg).reserve(defaults.entries.size());
     for (size_t i = 0; i < loaded.size(); ++i) {
