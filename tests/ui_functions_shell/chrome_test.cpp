@@ -232,3 +232,32 @@ TEST(Chrome, EdgeGripsResizeFromTheirEdgeNeverBelowTheMinimum) {
     EXPECT_EQ(coloured.wi.leftgrip->styleSheet(), "background-color: rgb(255, 121, 198);");
     EXPECT_EQ(coloured.objectName(), "Form");
 }
+
+// At the window's minimum size the settings groups keep the width their
+// grids need (the page scrolls sideways): no two controls of a group lie
+// over each other, e.g. the boss ring's and the boss area's selectors of
+// the mode group.
+TEST(Chrome, SettingsGroupControlsNeverOverlapAtTheMinimumSize) {
+    ShellFixture f;
+    UIFunctions& w = f.completed_window();
+    w.show();
+    w.resize(w.minimumSize());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.size(), QSize(600, 500));
+    for (QGroupBox* g : {w.ui->group_mode, w.ui->group_feature, w.ui->group_auto_buy_suplies,
+                         w.ui->group_hotkey_setting, w.ui->group_expanded_hotkey_setting, w.ui->group_macro}) {
+        QLayout* grid = g->layout();
+        ASSERT_NE(grid, nullptr) << g->objectName().toStdString();
+        std::vector<QWidget*> controls;
+        for (int i = 0; i < grid->count(); ++i)
+            if (QWidget* c = grid->itemAt(i)->widget()) controls.push_back(c);
+        for (size_t i = 0; i < controls.size(); ++i) {
+            EXPECT_TRUE(g->rect().contains(controls[i]->geometry()))
+                << controls[i]->objectName().toStdString() << " outside " << g->objectName().toStdString();
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                    << controls[i]->objectName().toStdString() << " over " << controls[j]->objectName().toStdString();
+        }
+    }
+    w.hide();
+}

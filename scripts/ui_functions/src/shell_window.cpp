@@ -86,6 +86,7 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
 UIFunctions::~UIFunctions() { delete detect_exception_timer; }
 
 void UIFunctions::show_with_fade_in() {
+    open_inside_screen();
     show();
     open_close_anim->open_anim();
 }
