@@ -102,7 +102,7 @@ TEST(ScreenFit, MovesAndShrinksIntoTheArea) {
         {"area below a panel", QRect(100, 0, 800, 900), QRect(0, 30, 1366, 738), QSize(600, 500),
          QRect(100, 30, 800, 738)},
         {"minimum larger than the area", QRect(50, 50, 800, 900), QRect(0, 0, 640, 480), QSize(600, 500),
-         QRect(40, 0, 600, 500)},
+         QRect(0, 0, 640, 500)},
         {"no screen", QRect(50, 50, 800, 900), QRect(), QSize(600, 500), QRect(50, 50, 800, 900)},
     };
     for (const Case& c : cases) EXPECT_EQ(sub_widget::fit_into(c.want, c.area, c.minimum), c.expected) << c.what;
