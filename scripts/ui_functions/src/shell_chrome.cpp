@@ -72,10 +72,17 @@ void UIFunctions::uiDefinitions() {
         }
         if (Settings::ENABLE_CUSTOM_TITLE_BAR && e->type() == QEvent::MouseMove) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (returStatus()) run_guarded([this] { maximize_restore(); });
+            if (returStatus()) {
+                run_guarded([this] { maximize_restore(); });
+                drag_window_pos = pos();
+            }
             if (m->buttons() == Qt::LeftButton) {
+                // The window follows the pointer from where the drag put it
+                // last, not from pos(): the window manager's reports of the
+                // earlier steps arrive late and would pull pos() back.
                 const QPoint global = m->globalPosition().toPoint();
-                move(pos() + global - dragPos);
+                drag_window_pos += global - dragPos;
+                move(drag_window_pos);
                 dragPos = global;
                 m->accept();
             }
@@ -156,7 +163,10 @@ void UIFunctions::open_inside_screen() {
     setGeometry(sub_widget::fit_into(want, area, minimumSize()));
 }
 
-void UIFunctions::mousePressEvent(QMouseEvent* event) { dragPos = event->globalPosition().toPoint(); }
+void UIFunctions::mousePressEvent(QMouseEvent* event) {
+    dragPos = event->globalPosition().toPoint();
+    drag_window_pos = pos();
+}
 
 // ------------------------------------------------------ left menu and pages
 

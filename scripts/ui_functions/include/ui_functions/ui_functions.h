@@ -358,6 +358,7 @@ public:
     QGraphicsDropShadowEffect* shadow = nullptr;
     QSizeGrip* sizegrip = nullptr;
     QPoint dragPos;
+    QPoint drag_window_pos;  // where a title drag has put the window so far
     QPropertyAnimation* animation = nullptr;
     QString small_combobox_style;
     QImage temp_img;
