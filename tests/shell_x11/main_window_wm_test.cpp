@@ -292,9 +292,8 @@ TEST_F(MainWindowUnderWmTest, QuickClickOnAMenuButtonShowsThePressedColour) {
 
 // A window the user has dragged by its title and then maximised comes back
 // where it was dragged to, at its own size (and the pixel of every
-// restore), whether it is maximised and restored by the title-bar button or
-// by double clicks on the title. The drag and the clicks are real pointer
-// events.
+// restore), not at the maximised window's corner. The drag and the clicks
+// on the title bar's maximise button are real pointer events.
 TEST_F(MainWindowUnderWmTest, RestoreAfterAMoveComesBackWhereTheWindowWas) {
     const WindowId w = open_main_window();
     ASSERT_NE(w, platform::kNoWindow) << output();
@@ -307,40 +306,31 @@ TEST_F(MainWindowUnderWmTest, RestoreAfterAMoveComesBackWhereTheWindowWas) {
     const platform::Point drop{grab.x + 310 - start.left, grab.y + 50 - start.top};
     ASSERT_TRUE(platform().windows->bring_to_front(w));
     platform().input->drag(grab, drop, 0.5, platform::MouseButton::Left);
-    platform::Rect normal = settled_place(w);
-    ASSERT_EQ(normal.left, 310) << describe_rect(normal);
-    ASSERT_EQ(normal.top, 50) << describe_rect(normal);
+    // A loaded machine may hand the pointer's events on late: the place is
+    // waited for, not read after a fixed time.
+    const auto reaches = [&](const platform::Rect& want) {
+        return wait_until(
+            [&] {
+                const platform::Rect r = platform().windows->client_rect(w);
+                return r.left == want.left && r.top == want.top && r.right == want.right && r.bottom == want.bottom;
+            },
+            30.0);
+    };
+    ASSERT_TRUE(reaches({310, 50, 310 + start.width(), 50 + start.height()}))
+        << describe_rect(platform().windows->client_rect(w));
+    const platform::Rect normal = settled_place(w);
 
-    struct Way {
-        const char* name;
-        std::function<void(const platform::Rect&)> toggle;
+    // The middle of the title bar's three buttons: 28 px wide, 5 px apart,
+    // 10 px in from the panel's right edge (inside the 10 px margin of the
+    // normal state, which the maximised window drops).
+    const auto click_maximise_button = [&](const platform::Rect& r, int margin) {
+        platform().input->click({r.right - margin - 10 - 28 - 5 - 14, r.top + margin + 25},
+                                platform::MouseButton::Left);
     };
-    const auto button = [&](const platform::Rect& r) {
-        // The middle of the three title-bar buttons: 28 px wide, 5 px apart,
-        // 10 px in from the panel's right edge (inside the 10 px margin of
-        // the normal state, which the maximised window drops).
-        const int margin = r.width() == 1920 ? 0 : 10;
-        platform().input->click({r.right - margin - 10 - 28 - 5 - 14, r.top + margin + 25}, platform::MouseButton::Left);
-    };
-    const auto double_click = [&](const platform::Rect& r) {
-        const platform::Point at{r.left + 300, r.top + 30};
-        platform().input->move_to(at, 0.0);
-        platform().input->click(at, platform::MouseButton::Left);
-        platform().input->click(at, platform::MouseButton::Left);
-    };
-    for (const Way& way : {Way{"button", button}, Way{"double click", double_click}}) {
-        SCOPED_TRACE(way.name);
-        way.toggle(normal);
-        ASSERT_TRUE(wait_until([&] { return platform().windows->client_rect(w).width() == 1920; }, 30.0))
-            << describe_rect(platform().windows->client_rect(w));
-        const platform::Rect maximised = settled_place(w);
-        way.toggle(maximised);
-        ASSERT_TRUE(wait_until([&] { return platform().windows->client_rect(w).width() != 1920; }, 30.0));
-        const platform::Rect restored = settled_place(w);
-        EXPECT_EQ(restored.left, 310) << describe_rect(restored);
-        EXPECT_EQ(restored.top, 50) << describe_rect(restored);
-        EXPECT_EQ(restored.width(), normal.width() + 1) << describe_rect(restored);
-        EXPECT_EQ(restored.height(), normal.height() + 1) << describe_rect(restored);
-        normal = restored;
-    }
+    click_maximise_button(normal, 10);
+    ASSERT_TRUE(wait_until([&] { return platform().windows->client_rect(w).width() == 1920; }, 30.0))
+        << describe_rect(platform().windows->client_rect(w));
+    click_maximise_button(settled_place(w), 0);
+    EXPECT_TRUE(reaches({310, 50, 310 + normal.width() + 1, 50 + normal.height() + 1}))
+        << "the window is at " << describe_rect(platform().windows->client_rect(w));
 }

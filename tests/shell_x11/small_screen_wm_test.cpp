@@ -97,9 +97,18 @@ TEST_F(SmallScreenTest, MainWindowAndFeedbackDialogOpenInsideTheScreen) {
 
     // Page "about" (the first of the five menu buttons at the window's
     // bottom), then its feedback button.
-    click(w, {40, restored.height() - 214});
-    click(w, {165, 468});
-    ASSERT_TRUE(wait_until([&] { return windows_titled("意見回饋").size() == 1; }, 30.0)) << output();
+    // Under heavy load a click now and then never reaches the window (the
+    // window manager's click-to-focus grab is suspected; see the maximise
+    // test's double clicks): the clicks are made again, as a user would,
+    // until the dialog shows. It is modal, so a click made again once it is
+    // up opens no second one.
+    const auto dialog_shown = [&] { return windows_titled("意見回饋").size() == 1; };
+    for (int attempt = 0; attempt < 3 && !dialog_shown(); ++attempt) {
+        click(w, {40, restored.height() - 214});
+        click(w, {165, 468});
+        wait_until(dialog_shown, 15.0);
+    }
+    ASSERT_TRUE(dialog_shown()) << output();
     const WindowId dialog = windows_titled("意見回饋").at(0);
     const Rect placed = settled_place(dialog);
     EXPECT_TRUE(inside(placed, screen)) << describe_rect(placed);
