@@ -2,6 +2,7 @@
 // A user at the test's X server: finds windows by title and types into them
 // with real key strokes, through the project's own X11 platform.
 #include <cctype>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,29 @@ public:
         std::vector<int> out;
         for (char c : text) out.push_back(std::toupper(static_cast<unsigned char>(c)));
         return out;
+    }
+
+    // The window's place and size once they have held still for half a
+    // second (the last read after `seconds`).
+    platform::Rect settled_place(WindowId id, double seconds = 20.0) {
+        platform::Rect last = p_.windows->client_rect(id);
+        auto since = std::chrono::steady_clock::now();
+        x11_session::wait_until(
+            [&] {
+                const platform::Rect now = p_.windows->client_rect(id);
+                if (now.left != last.left || now.top != last.top || now.right != last.right ||
+                    now.bottom != last.bottom) {
+                    last = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
+            },
+            seconds);
+        return last;
+    }
+    static std::string describe_rect(const platform::Rect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
     }
 
 private:

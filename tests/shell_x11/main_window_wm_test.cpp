@@ -367,3 +367,48 @@ TEST_F(MainWindowUnderWmTest, ShadowInTheMarginInTheNormalStateOnly) {
         30.0))
         << "a maximised window is not opaque to its edges";
 }
+
+// A window the user has dragged by its title and then maximised comes back
+// where it was dragged to, at its own size (and the pixel of every
+// restore), not at the maximised window's corner. The drag and the clicks
+// on the title bar's maximise button are real pointer events.
+TEST_F(MainWindowUnderWmTest, RestoreAfterAMoveComesBackWhereTheWindowWas) {
+    const WindowId w = open_main_window();
+    ASSERT_NE(w, platform::kNoWindow) << output();
+    const platform::Rect start = settled_place(w);
+    ASSERT_EQ(start.width(), 800) << describe_rect(start);
+
+    // The title, 300 px in and 30 px down, dragged so that the window's
+    // corner lands on (310, 50).
+    const platform::Point grab{start.left + 300, start.top + 30};
+    const platform::Point drop{grab.x + 310 - start.left, grab.y + 50 - start.top};
+    ASSERT_TRUE(platform().windows->bring_to_front(w));
+    platform().input->drag(grab, drop, 0.5, platform::MouseButton::Left);
+    // A loaded machine may hand the pointer's events on late: the place is
+    // waited for, not read after a fixed time.
+    const auto reaches = [&](const platform::Rect& want) {
+        return wait_until(
+            [&] {
+                const platform::Rect r = platform().windows->client_rect(w);
+                return r.left == want.left && r.top == want.top && r.right == want.right && r.bottom == want.bottom;
+            },
+            30.0);
+    };
+    ASSERT_TRUE(reaches({310, 50, 310 + start.width(), 50 + start.height()}))
+        << describe_rect(platform().windows->client_rect(w));
+    const platform::Rect normal = settled_place(w);
+
+    // The middle of the title bar's three buttons: 28 px wide, 5 px apart,
+    // 10 px in from the panel's right edge (inside the 10 px margin of the
+    // normal state, which the maximised window drops).
+    const auto click_maximise_button = [&](const platform::Rect& r, int margin) {
+        platform().input->click({r.right - margin - 10 - 28 - 5 - 14, r.top + margin + 25},
+                                platform::MouseButton::Left);
+    };
+    click_maximise_button(normal, 10);
+    ASSERT_TRUE(wait_until([&] { return platform().windows->client_rect(w).width() == 1920; }, 30.0))
+        << describe_rect(platform().windows->client_rect(w));
+    click_maximise_button(settled_place(w), 0);
+    EXPECT_TRUE(reaches({310, 50, 310 + normal.width() + 1, 50 + normal.height() + 1}))
+        << "the window is at " << describe_rect(platform().windows->client_rect(w));
+}

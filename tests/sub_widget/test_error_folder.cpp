@@ -166,7 +166,7 @@ TEST_F(FolderTest, RemovalWorkerReportsAFailedRemoval) {
 TEST_F(FolderTest, DialogAnimatesCountsAndShowsTheRemoveButton) {
     my_var().loading_frame_30 = numbered_frames(100, 30);
     QWidget parent;
-    parent.setGeometry(0, 0, 1000, 800);
+    parent.setGeometry(0, 0, 800, 600);
     auto* d = new Remove_Detect_Error_Folder(&parent);
     EXPECT_EQ(d->pos(), parent.frameGeometry().center() - QPoint(299, 299));
     EXPECT_EQ(&d->loading_frame, &my_var().loading_frame_30);

@@ -7,6 +7,7 @@
 #include "game_variables/variables.h"
 #include "sub_widget/ai_model_speed_test.h"
 #include "sub_widget/my_dialog.h"
+#include "sub_widget/screen_fit.h"
 #include "sub_widget/version_log.h"
 
 TEST(SpeedTestWindow, ShowsTheTestTextAndEndsTheTestOnClose) {
@@ -79,4 +80,30 @@ TEST(NamedBytesIO, ReadsBackItsBytesAndName) {
     io.write("de");
     io.seek(0);
     EXPECT_EQ(io.readAll(), "abcde");
+}
+
+// A window's rectangle fitted into a screen's available area: moved in,
+// shrunk to the area where larger, never below its minimum.
+TEST(ScreenFit, MovesAndShrinksIntoTheArea) {
+    struct Case {
+        const char* what;
+        QRect want;
+        QRect area;
+        QSize minimum;
+        QRect expected;
+    };
+    const QRect laptop(0, 0, 1280, 720);
+    const Case cases[] = {
+        {"inside", QRect(310, 50, 801, 601), laptop, QSize(600, 500), QRect(310, 50, 801, 601)},
+        {"past the bottom right", QRect(900, 400, 600, 560), laptop, QSize(), QRect(680, 160, 600, 560)},
+        {"above and left", QRect(-90, -170, 600, 560), laptop, QSize(), QRect(0, 0, 600, 560)},
+        {"taller than the area", QRect(240, -90, 800, 900), laptop, QSize(600, 500), QRect(240, 0, 800, 720)},
+        {"larger than the area", QRect(0, 0, 2000, 900), laptop, QSize(600, 500), QRect(0, 0, 1280, 720)},
+        {"area below a panel", QRect(100, 0, 800, 900), QRect(0, 30, 1366, 738), QSize(600, 500),
+         QRect(100, 30, 800, 738)},
+        {"minimum larger than the area", QRect(50, 50, 800, 900), QRect(0, 0, 640, 480), QSize(600, 500),
+         QRect(0, 0, 640, 500)},
+        {"no screen", QRect(50, 50, 800, 900), QRect(), QSize(600, 500), QRect(50, 50, 800, 900)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sub_widget::fit_into(c.want, c.area, c.minimum), c.expected) << c.what;
 }

@@ -2,7 +2,9 @@
 // loopback object store.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QListView>
+#include <QScreen>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -36,7 +38,7 @@ class UploadDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         my_var().USER_NAME.set("abc_1");
-        host.setGeometry(200, 150, 1000, 700);
+        host.setGeometry(0, 0, 800, 600);  // the dialogs, centred on it, fit the 800 x 600 test screen
         host.u = std::make_shared<updater::Updater>(server().settings(work_dir()));
         server().set_upload_status(200);
         mark = log_mark();
@@ -362,4 +364,21 @@ TEST_F(UploadDialogTest, ErrorReportFolderModeUploadsTheChosenFolder) {
     EXPECT_TRUE(d->todoView->isHidden());
     delete d;
     fs::remove_all(work_dir() / "detect_error_img");
+}
+
+// A dialog centred on a window near the screen's corner, or on one taller
+// than the screen, would stand partly off the screen: it opens inside the
+// screen's available area instead, at its own size.
+TEST_F(UploadDialogTest, DialogsOpenInsideTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect& at : {QRect(500, 400, 800, 600), QRect(-300, -200, 800, 900), QRect(0, 0, 800, 900)}) {
+        host.setGeometry(at);
+        for (QDialog* d : std::initializer_list<QDialog*>{open<Feedback>(), open<Send_App_Log>()}) {
+            EXPECT_TRUE(screen.contains(d->geometry())) << d->windowTitle().toStdString() << " at "
+                                                        << d->x() << "," << d->y() << " on a window at " << at.x()
+                                                        << "," << at.y();
+            EXPECT_EQ(d->size(), d->windowTitle() == "意見回饋" ? QSize(600, 560) : QSize(600, 600));
+            delete d;
+        }
+    }
 }

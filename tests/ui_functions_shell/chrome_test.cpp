@@ -1,5 +1,6 @@
 // Chrome of the main window: named fonts, menu colours and page navigation,
 // title bar and window states, edge grips and resize handling.
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -231,4 +232,44 @@ TEST(Chrome, EdgeGripsResizeFromTheirEdgeNeverBelowTheMinimum) {
     CustomGrip coloured(&window, Qt::LeftEdge, false);
     EXPECT_EQ(coloured.wi.leftgrip->styleSheet(), "background-color: rgb(255, 121, 198);");
     EXPECT_EQ(coloured.objectName(), "Form");
+}
+
+// At the window's minimum size the settings groups keep the width their
+// grids need (the page scrolls sideways): no two controls of a grid row lie
+// over each other, e.g. the boss area's and the boss ring's selectors of the
+// mode group, and every control stays inside its group.
+TEST(Chrome, SettingsGroupControlsNeverOverlapAtTheMinimumSize) {
+    ShellFixture f;
+    UIFunctions& w = f.completed_window();
+    w.show();
+    w.resize(w.minimumSize());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.size(), QSize(600, 500));
+    for (QGroupBox* g : {w.ui->group_mode, w.ui->group_feature, w.ui->group_auto_buy_suplies,
+                         w.ui->group_hotkey_setting, w.ui->group_expanded_hotkey_setting, w.ui->group_macro}) {
+        auto* grid = qobject_cast<QGridLayout*>(g->layout());
+        ASSERT_NE(grid, nullptr) << g->objectName().toStdString();
+        struct Control {
+            QWidget* widget;
+            int row, rows;
+        };
+        std::vector<Control> controls;
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            if (QWidget* c = grid->itemAt(i)->widget()) controls.push_back({c, row, rows});
+        }
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Control& a = controls[i];
+            EXPECT_TRUE(g->rect().contains(a.widget->geometry()))
+                << a.widget->objectName().toStdString() << " outside " << g->objectName().toStdString();
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                const Control& b = controls[j];
+                if (a.row + a.rows <= b.row || b.row + b.rows <= a.row) continue;  // not side by side
+                EXPECT_FALSE(a.widget->geometry().intersects(b.widget->geometry()))
+                    << a.widget->objectName().toStdString() << " over " << b.widget->objectName().toStdString();
+            }
+        }
+    }
+    w.hide();
 }

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include "sub_widget/screen_fit.h"
+
 namespace sub_widget {
 
 QFont dialog_font(int point_size, bool bold) {
@@ -63,7 +65,12 @@ Framed_Dialog::Framed_Dialog(QWidget* parent, const char* logger_name, int width
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
-    if (parent) move(parent->frameGeometry().center() - rect().center());
+    if (parent) {
+        move(parent->frameGeometry().center() - rect().center());
+        // A window near the screen's edge, or taller than a small screen,
+        // would put part of the dialog out of reach.
+        sub_widget::keep_inside_screen(this);
+    }
     centralwidget = new QWidget(this);
     centralwidget->resize(W, H);
     centralwidget->setObjectName("centralwidget");

@@ -9,6 +9,7 @@
 #include "game_variables/variables.h"
 #include "sub_widget/cancel_registry.h"
 #include "sub_widget/frame_pixmap.h"
+#include "sub_widget/screen_fit.h"
 
 namespace sub_widget {
 
@@ -51,7 +52,10 @@ Loading_Popup::Loading_Popup(QWidget* parent, bool terminate)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Upload");
-    if (parent) move(parent->frameGeometry().center() - rect().center());
+    if (parent) {
+        move(parent->frameGeometry().center() - rect().center());
+        sub_widget::keep_inside_screen(this);
+    }
 
     centralwidget = new QWidget(this);
     centralwidget->resize(W, H);

@@ -12,12 +12,14 @@
 #include <QResizeEvent>
 #include <QSizeGrip>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
 #include "sub_widget/animations.h"
 #include "common/regular_file_qt.h"
 #include "sub_widget/loading_popup.h"
+#include "sub_widget/screen_fit.h"
 #include "sub_widget/version_log.h"
 #include "event_hook.h"
 #include "game_variables/variables.h"
@@ -71,10 +73,17 @@ void UIFunctions::uiDefinitions() {
         }
         if (Settings::ENABLE_CUSTOM_TITLE_BAR && e->type() == QEvent::MouseMove) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (returStatus()) run_guarded([this] { maximize_restore(); });
+            if (returStatus()) {
+                run_guarded([this] { maximize_restore(); });
+                drag_window_pos = pos();
+            }
             if (m->buttons() == Qt::LeftButton) {
+                // The window follows the pointer from where the drag put it
+                // last, not from pos(): the window manager's reports of the
+                // earlier steps arrive late and would pull pos() back.
                 const QPoint global = m->globalPosition().toPoint();
-                move(pos() + global - dragPos);
+                drag_window_pos += global - dragPos;
+                move(drag_window_pos);
                 dragPos = global;
                 m->accept();
             }
@@ -116,7 +125,7 @@ void UIFunctions::uiDefinitions() {
 void UIFunctions::maximize_restore() {
     const std::array<CustomGrip*, 4> grips{left_grip, right_grip, top_grip, bottom_grip};
     if (!GLOBAL_STATE) {
-        size_before_maximise = size();
+        geometry_before_maximise = geometry();
         showMaximized();
         GLOBAL_STATE = true;
         ui->appMargins->setContentsMargins(0, 0, 0, 0);
@@ -129,11 +138,15 @@ void UIFunctions::maximize_restore() {
     } else {
         GLOBAL_STATE = false;
         showNormal();
-        // Under a window manager the restore arrives later: the size read
-        // here would still be the maximised one. Grow from the size the
-        // window had before it was maximised instead.
-        const QSize normal = size_before_maximise.isValid() ? size_before_maximise : size();
-        resize(normal.width() + 1, normal.height() + 1);
+        // Under a window manager the restore arrives later: the geometry read
+        // here would still be the maximised one, and a resize alone would
+        // send the window to the maximised corner. Go back to the place and
+        // size the window had before it was maximised (grown by a pixel),
+        // inside the screen's available area.
+        const QRect normal = geometry_before_maximise.isValid() ? geometry_before_maximise : geometry();
+        const QRect grown(normal.topLeft(), normal.size() + QSize(1, 1));
+        const QRect area = sub_widget::available_area_at(geometry().center());
+        setGeometry(sub_widget::fit_into(grown, area, minimumSize()));
         ui->appMargins->setContentsMargins(10, 10, 10, 10);
         ui->maximizeRestoreAppBtn->setToolTip("Maximize");
         ui->maximizeRestoreAppBtn->setIcon(regular_file::icon(data_path("data/icons/window_maximize.png")));
@@ -144,7 +157,18 @@ void UIFunctions::maximize_restore() {
     }
 }
 
-void UIFunctions::mousePressEvent(QMouseEvent* event) { dragPos = event->globalPosition().toPoint(); }
+void UIFunctions::open_inside_screen() {
+    const QRect area = sub_widget::available_area_at(geometry().center());
+    if (area.isEmpty()) return;
+    QRect want(QPoint(), size());
+    want.moveCenter(area.center());
+    setGeometry(sub_widget::fit_into(want, area, minimumSize()));
+}
+
+void UIFunctions::mousePressEvent(QMouseEvent* event) {
+    dragPos = event->globalPosition().toPoint();
+    drag_window_pos = pos();
+}
 
 // ------------------------------------------------------ left menu and pages
 
@@ -275,7 +299,10 @@ void UIFunctions::resizeEvent(QResizeEvent*) {
                            static_cast<QWidget*>(ui->group_hotkey_setting),
                            static_cast<QWidget*>(ui->group_expanded_hotkey_setting),
                            static_cast<QWidget*>(ui->group_macro)}) {
-            g->setGeometry(g->x(), g->y(), W - 160, g->height());
+            // Never narrower than the group's grid needs: a narrow window
+            // scrolls the page sideways instead of laying controls over
+            // each other.
+            g->setGeometry(g->x(), g->y(), std::max(W - 160, g->minimumSizeHint().width()), g->height());
         }
     });
 }

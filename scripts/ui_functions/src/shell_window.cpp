@@ -90,6 +90,7 @@ UIFunctions::UIFunctions(UIFunctionsDeps deps)
 UIFunctions::~UIFunctions() { delete detect_exception_timer; }
 
 void UIFunctions::show_with_fade_in() {
+    open_inside_screen();
     // The fade starts once the window's first picture has been painted and
     // sent: on a busy machine that first paint can outlast the whole fade,
     // and a fade timed from show() would then reach the server as its first

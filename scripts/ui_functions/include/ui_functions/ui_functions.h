@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -319,6 +320,9 @@ public:
     std::array<std::pair<QPushButton*, My_Animation*>, 7> menu_animators() const;
     My_Animation* menu_animator(const QPushButton* btn) const;
     void maximize_restore();
+    // Centres the window in the available area of its screen, shrunk to fit
+    // there where needed (never below its minimum size); before it is shown.
+    void open_inside_screen();
     bool returStatus() const { return GLOBAL_STATE; }
     void toggleMenu(bool enable);
     static QString selectMenu(const QString& getStyle);
@@ -339,7 +343,7 @@ public:
     std::unique_ptr<Ui_MainWindow> ui;
     dmlog::Logger& logger;
     bool GLOBAL_STATE = false;
-    QSize size_before_maximise;  // the normal size, kept by maximize_restore for the restore
+    QRect geometry_before_maximise;  // the normal place and size, kept by maximize_restore for the restore
     std::unique_ptr<My_Animation> btn_home_anim;
     std::unique_ptr<My_Animation> btn_widgets_anim;
     std::unique_ptr<My_Animation> btn_about_anim;
@@ -356,6 +360,7 @@ public:
     WindowShadow* shadow = nullptr;  // the drop shadow in the margin around bgApp
     QSizeGrip* sizegrip = nullptr;
     QPoint dragPos;
+    QPoint drag_window_pos;  // where a title drag has put the window so far
     QPropertyAnimation* animation = nullptr;
     QString small_combobox_style;
     QImage temp_img;
