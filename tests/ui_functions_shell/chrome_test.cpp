@@ -242,6 +242,7 @@ TEST(Chrome, SettingsGroupControlsNeverOverlapAtTheMinimumSize) {
     ShellFixture f;
     UIFunctions& w = f.completed_window();
     w.show();
+    w.ui->btn_setting->click();  // the groups' page, as the user looks at it
     w.resize(w.minimumSize());
     QCoreApplication::processEvents();
     ASSERT_EQ(w.size(), QSize(600, 500));
