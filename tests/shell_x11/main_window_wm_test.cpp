@@ -154,14 +154,19 @@ protected:
     // differs from `width` (three tries, 3 s each). On a heavily loaded
     // machine a double click made just after the window has changed its
     // size now and then misses the title; a user simply double-clicks again.
+    // A double click that a loaded machine turned into two single clicks
+    // (the test descheduled between them for longer than the double-click
+    // interval of the server's time stamps) changes nothing, and is made
+    // again. One that counted but is slow to show must not be repeated, or
+    // the second would undo the first: each waits long enough for the window
+    // manager's answer.
     bool double_click_until_width_changes(WindowId id, platform::Point at, int width) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             platform().input->move_to(at, 0.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             platform().input->click(at, platform::MouseButton::Left);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             platform().input->click(at, platform::MouseButton::Left);
-            if (wait_until([&] { return platform().windows->client_rect(id).width() != width; }, 3.0)) return true;
+            if (wait_until([&] { return platform().windows->client_rect(id).width() != width; }, 30.0)) return true;
         }
         return false;
     }
@@ -185,7 +190,9 @@ TEST_F(MainWindowUnderWmTest, FadesReachTheServerStepByStep) {
     start_program();
     const WindowId loading = wait_for_window("Loading", 60.0);
     ASSERT_NE(loading, platform::kNoWindow) << output();
-    const std::vector<double> loading_in = probe.trace(loading, 5.0, [](double v) { return v >= 1.0; });
+    // The fade starts once the window has been painted: on a loaded machine,
+    // seconds after the window is listed. The bound only ends a hang.
+    const std::vector<double> loading_in = probe.trace(loading, 60.0, [](double v) { return v >= 1.0; });
     ASSERT_FALSE(loading_in.empty());
     EXPECT_EQ(loading_in.back(), 1.0) << describe(loading_in);
     EXPECT_GE(steps_between(loading_in), 5) << describe(loading_in);
@@ -193,7 +200,7 @@ TEST_F(MainWindowUnderWmTest, FadesReachTheServerStepByStep) {
     const WindowId w = answer_prompt();
     ASSERT_NE(w, platform::kNoWindow) << output();
 
-    const std::vector<double> fade_in = probe.trace(w, 10.0, [](double v) { return v >= 1.0; });
+    const std::vector<double> fade_in = probe.trace(w, 60.0, [](double v) { return v >= 1.0; });
     ASSERT_FALSE(fade_in.empty());
     EXPECT_EQ(fade_in.back(), 1.0) << describe(fade_in);
     for (size_t i = 1; i < fade_in.size(); ++i) EXPECT_GT(fade_in[i], fade_in[i - 1]) << describe(fade_in);
@@ -202,7 +209,7 @@ TEST_F(MainWindowUnderWmTest, FadesReachTheServerStepByStep) {
     const platform::Rect r = platform().windows->client_rect(w);
     ASSERT_TRUE(platform().windows->bring_to_front(w));
     platform().input->click({r.right - 34, r.top + 35}, platform::MouseButton::Left);
-    const std::vector<double> fade_out = probe.trace(w, 5.0, [](double v) { return v <= 0.0; });
+    const std::vector<double> fade_out = probe.trace(w, 60.0, [](double v) { return v <= 0.0; });
     ASSERT_FALSE(fade_out.empty());
     // Each fade on its own: the fade-in starts once the window's first
     // picture is painted, so that paint no longer eats its steps.
