@@ -270,6 +270,49 @@ TEST_F(X11Backend, KeysAndClicksReachTheWindowAtClientPoints) {
     EXPECT_EQ(w->events(expected.size()), expected);
 }
 
+// A window manager that takes clicks with a synchronous grab (to focus the
+// window clicked on) holds each click in the server until it lets it
+// through. A click followed at once by a move elsewhere still lands where it
+// was made: press and release both at the click's point, never the release
+// at the point the pointer moved to next (which would make it no click).
+TEST_F(X11Backend, ClickHeldByAWindowManagerGrabLandsWhereItWasMade) {
+    auto w = start("held", kRect);
+    Display* wm = XOpenDisplay(nullptr);
+    ASSERT_NE(wm, nullptr);
+    XGrabButton(wm, Button1, AnyModifier, static_cast<::Window>(w->id()), False, ButtonPressMask, GrabModeSync,
+                GrabModeAsync, None, None);
+    XSync(wm, False);
+    std::atomic<bool> let_through{false};
+    std::thread manager([&] {
+        // Takes the press, thinks for a while, then lets the click through.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (XPending(wm) > 0) {
+                XEvent ev;
+                XNextEvent(wm, &ev);
+                if (ev.type != ButtonPress) continue;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                XAllowEvents(wm, ReplayPointer, CurrentTime);
+                XSync(wm, False);
+                let_through = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    p_.input->click(Point{110, 70}, MouseButton::Left);
+    p_.input->move_to(Point{300, 200}, 0.0);
+    manager.join();
+    XCloseDisplay(wm);
+    ASSERT_TRUE(let_through) << "the grab never saw the press";
+    const std::vector<std::string> expected = {"ButtonPress 1 10 20", "ButtonRelease 1 10 20"};
+    std::vector<std::string> clicks;
+    for (const std::string& e : w->events(2))
+        if (e.rfind("Button", 0) == 0) clicks.push_back(e);
+    EXPECT_EQ(clicks, expected);
+}
+
 TEST_F(X11Backend, KeysToAWindowWithoutFocusAreSentToIt) {
     auto game = start("game", kRect);
     auto other = start("other", Rect{600, 50, 700, 150});

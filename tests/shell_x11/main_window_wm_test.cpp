@@ -133,14 +133,15 @@ protected:
         return answer_prompt();
     }
 
-    // Waits until the window's size has held still for half a second.
+    // Waits until the window's place and size have held still for half a
+    // second.
     platform::Rect settled_rect(WindowId id) {
         platform::Rect last = platform().windows->client_rect(id);
         auto since = std::chrono::steady_clock::now();
         wait_until(
             [&] {
                 const platform::Rect now = platform().windows->client_rect(id);
-                if (now.width() != last.width() || now.height() != last.height()) {
+                if (!(now == last)) {
                     last = now;
                     since = std::chrono::steady_clock::now();
                 }
@@ -150,25 +151,26 @@ protected:
         return last;
     }
 
-    // Two clicks 50 ms apart, as a hand makes them, until the window's width
-    // differs from `width` (three tries, 3 s each). On a heavily loaded
-    // machine a double click made just after the window has changed its
-    // size now and then misses the title; a user simply double-clicks again.
-    // A double click that a loaded machine turned into two single clicks
-    // (the test descheduled between them for longer than the double-click
-    // interval of the server's time stamps) changes nothing, and is made
-    // again. One that counted but is slow to show must not be repeated, or
-    // the second would undo the first: each waits long enough for the window
-    // manager's answer.
+    // A double click on `at`, as a hand makes it (the pointer rests there
+    // first), then waits for the window's width to differ from `width`. It
+    // must not be lost on a loaded machine: the window manager holds every
+    // click for a while before letting it through, and the input layer sends
+    // nothing more until the server has handled it.
     bool double_click_until_width_changes(WindowId id, platform::Point at, int width) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            platform().input->move_to(at, 0.0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            platform().input->click(at, platform::MouseButton::Left);
-            platform().input->click(at, platform::MouseButton::Left);
-            if (wait_until([&] { return platform().windows->client_rect(id).width() != width; }, 30.0)) return true;
-        }
-        return false;
+        platform().input->move_to(at, 0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        platform().input->click(at, platform::MouseButton::Left);
+        platform().input->click(at, platform::MouseButton::Left);
+        return wait_until([&] { return platform().windows->client_rect(id).width() != width; }, 60.0);
+    }
+
+    // The maximised window covers the whole screen. A loaded window manager
+    // may give the window its new size well before it moves it to the
+    // corner: the place is waited for, not guessed from a pause.
+    platform::Rect maximised_rect(WindowId id) {
+        const platform::Rect screen{0, 0, 1920, 1080};
+        wait_until([&] { return platform().windows->client_rect(id) == screen; }, 60.0);
+        return platform().windows->client_rect(id);
     }
 
     std::string output() const { return prog_ ? prog_->output() : std::string(); }
@@ -236,7 +238,7 @@ TEST_F(MainWindowUnderWmTest, TitleDoubleClicksMaximiseAndRestoreToTheNormalSize
     // The title text: 300 px in from the left, 30 px down (inside the title
     // bar with and without the 10 px margin of the normal state).
     ASSERT_TRUE(double_click_until_width_changes(w, {normal.left + 300, normal.top + 30}, normal.width()));
-    const platform::Rect maximised = settled_rect(w);
+    const platform::Rect maximised = maximised_rect(w);
     EXPECT_EQ(maximised.width(), 1920);
     EXPECT_EQ(maximised.height(), 1080);
 
@@ -359,7 +361,7 @@ TEST_F(MainWindowUnderWmTest, ShadowInTheMarginInTheNormalStateOnly) {
     }
 
     ASSERT_TRUE(double_click_until_width_changes(w, {normal.left + 300, normal.top + 30}, normal.width()));
-    const platform::Rect maximised = settled_rect(w);
+    const platform::Rect maximised = maximised_rect(w);
     ASSERT_EQ(maximised.width(), 1920);
     const int W = maximised.width(), H = maximised.height();
     ASSERT_TRUE(wait_until(

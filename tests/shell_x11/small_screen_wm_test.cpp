@@ -96,26 +96,11 @@ TEST_F(SmallScreenTest, MainWindowAndFeedbackDialogOpenInsideTheScreen) {
     EXPECT_EQ(restored.height(), 720) << describe_rect(restored);
 
     // Page "about" (the first of the five menu buttons at the window's
-    // bottom), then its feedback button.
-    // Under heavy load a click now and then never reaches the window (the
-    // window manager's click-to-focus grab is suspected; see the maximise
-    // test's double clicks): the clicks are made again, as a user would,
-    // until the dialog shows. It is modal, so a click made again once it is
-    // up opens no second one.
-    const auto dialog_shown = [&] { return windows_titled("意見回饋").size() == 1; };
-    for (int attempt = 0; attempt < 3 && !dialog_shown(); ++attempt) {
-        click(w, {40, restored.height() - 214});
-        click(w, {165, 468});
-        wait_until(dialog_shown, 15.0);
-    }
-    if (!dialog_shown()) {
-        // Seen on a loaded machine only: the program receives the presses
-        // (Qt's own input log shows them at the menu button), no other client
-        // holds the pointer, yet the page does not change for the rest of the
-        // run. Until that is found, the dialog's place is not judged here;
-        // the offscreen dialog test covers the same placement code.
-        GTEST_SKIP() << "the clicks that open the feedback dialog were lost; its place was not checked";
-    }
+    // bottom), then at once its feedback button: each click lands where it
+    // was made even while the window manager still holds the one before.
+    click(w, {40, restored.height() - 214});
+    click(w, {165, 468});
+    ASSERT_TRUE(wait_until([&] { return windows_titled("意見回饋").size() == 1; }, 60.0)) << output();
     const WindowId dialog = windows_titled("意見回饋").at(0);
     const Rect placed = settled_place(dialog);
     EXPECT_TRUE(inside(placed, screen)) << describe_rect(placed);

@@ -27,6 +27,21 @@ unsigned int button_number(MouseButton b) {
 // Steps per second of a timed move.
 constexpr double kMoveRate = 100.0;
 
+unsigned int button_mask(unsigned int number) {
+    switch (number) {
+        case Button1: return Button1Mask;
+        case Button2: return Button2Mask;
+        case Button3: return Button3Mask;
+        case 4: return Button4Mask;
+        case 5: return Button5Mask;
+        default: return 0;
+    }
+}
+
+// How long a synthetic button event may wait in the server's queue before
+// the next pointer event is sent anyway (see wait_until_handled).
+constexpr auto kButtonHandledWithin = std::chrono::seconds(5);
+
 }  // namespace
 
 X11InputDevice::X11InputDevice(std::unique_ptr<Connection> conn, Sleep sleep)
@@ -130,10 +145,41 @@ void X11InputDevice::move_to(Point screen, double duration_s) { glide(cursor_pos
 
 void X11InputDevice::button(unsigned int number, bool press) {
     require_xtest();
-    Connection& c = *conn_;
-    std::lock_guard lk(c.mu);
-    XTestFakeButtonEvent(c.dpy, number, press ? True : False, CurrentTime);
-    XSync(c.dpy, False);
+    {
+        Connection& c = *conn_;
+        std::lock_guard lk(c.mu);
+        XTestFakeButtonEvent(c.dpy, number, press ? True : False, CurrentTime);
+        XSync(c.dpy, False);
+    }
+    wait_until_handled(number, press);
+}
+
+// A window manager that takes clicks with a synchronous grab (to focus and
+// raise the window clicked on) freezes the pointer until it lets the click
+// through. Button events sent meanwhile wait in the server's queue, but a
+// motion still moves the pointer at once, and the queued events are then
+// reported where the pointer went: a release sent just before the move to
+// the next target arrives outside what was pressed, so the press is no
+// click. The pointer's button state changes only once the server has handled
+// the event; nothing more is sent before that. Bounded, so that a button the
+// user holds down stops nothing.
+void X11InputDevice::wait_until_handled(unsigned int number, bool press) {
+    const unsigned int mask = button_mask(number);
+    if (mask == 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + kButtonHandledWithin;
+    for (;;) {
+        unsigned int state = 0;
+        {
+            Connection& c = *conn_;
+            std::lock_guard lk(c.mu);
+            ::Window root_ret = 0, child = 0;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            if (!XQueryPointer(c.dpy, c.root, &root_ret, &child, &rx, &ry, &wx, &wy, &state)) return;
+        }
+        if (((state & mask) != 0) == press) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void X11InputDevice::button_down(MouseButton b) { button(button_number(b), true); }
@@ -181,16 +227,6 @@ namespace platform::x11 {
 
 namespace {
 
-unsigned int button_mask(unsigned int number) {
-    switch (number) {
-        case Button1: return Button1Mask;
-        case Button2: return Button2Mask;
-        case Button3: return Button3Mask;
-        case 4: return Button4Mask;
-        case 5: return Button5Mask;
-        default: return 0;
-    }
-}
 
 // Throws WindowError unless `w` is an existing window. Hold conn.mu and a trap.
 XWindowAttributes checked_attributes(Connection& c, ErrorTrap& trap, WindowId target) {

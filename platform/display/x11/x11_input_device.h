@@ -49,6 +49,7 @@ private:
     void jump(Point p);
     void glide(Point from, Point to, double duration_s);
     void button(unsigned int number, bool press);
+    void wait_until_handled(unsigned int number, bool press);
     void require_xtest() const;
 
     std::unique_ptr<Connection> conn_;
