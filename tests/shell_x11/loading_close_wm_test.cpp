@@ -1,20 +1,18 @@
-// The loading window of the real program closed from outside, as a user's
-// Alt+F4 closes it: the window manager (openbox) is asked to close it with a
-// _NET_CLOSE_WINDOW message and sends the program its WM_DELETE_WINDOW. At
+// The loading window of the real program closed from outside with a user's
+// Alt+F4: the window manager's (openbox's) key binding closes the window in
+// front by sending the program its WM_DELETE_WINDOW. At
 // every stage of start-up the program must end as its own close button
 // ends it, not go on working with no window left. The update check and the
 // download run against a plain-HTTP loopback server of the test that answers
 // slowly enough for the close to come in the middle.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,52 +29,6 @@ using x11_session::read_text;
 using x11_session::wait_until;
 
 namespace {
-
-// Atom of `name` on connection `c` (XCB_ATOM_NONE when it cannot be had).
-xcb_atom_t atom_of(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    free(r);
-    return a;
-}
-
-// Closes `w` as a window manager does for a user's Alt+F4. With
-// `through_wm`, asks the window manager with _NET_CLOSE_WINDOW (it then
-// sends the program WM_DELETE_WINDOW); otherwise sends that WM_DELETE_WINDOW
-// message itself.
-bool send_close(WindowId w, bool through_wm) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = static_cast<xcb_window_t>(w);
-    bool ok = screen != nullptr;
-    if (through_wm) {
-        ev.type = atom_of(c, "_NET_CLOSE_WINDOW");
-        ev.data.data32[0] = XCB_CURRENT_TIME;
-        ev.data.data32[1] = 2;  // source: a pager, i.e. the user
-        ok = ok && ev.type != XCB_ATOM_NONE;
-        if (ok)
-            xcb_send_event(c, 0, screen->root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&ev));
-    } else {
-        ev.type = atom_of(c, "WM_PROTOCOLS");
-        ev.data.data32[0] = atom_of(c, "WM_DELETE_WINDOW");
-        ev.data.data32[1] = XCB_CURRENT_TIME;
-        ok = ok && ev.type != XCB_ATOM_NONE && ev.data.data32[0] != XCB_ATOM_NONE;
-        if (ok) xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    }
-    ok = ok && xcb_flush(c) > 0;
-    xcb_disconnect(c);
-    return ok;
-}
 
 // The manifest and the patch archive on a plain-HTTP loopback server. The
 // manifest either answers at once (one patch, 2.10.0 -> 2.10.1) or never;
@@ -151,8 +103,20 @@ protected:
         std::optional<int> status;
         std::string log;
         std::string output;
-        int repeated_closes = 0;
     };
+
+    // Closes `w` as a user's Alt+F4 does: the window in front, the keys
+    // pressed, the window manager's key binding closes it.
+    bool close_with_alt_f4(WindowId w) {
+        constexpr int kVkAlt = 18, kVkF4 = 115;
+        if (!platform().windows->bring_to_front(w)) return false;
+        if (!wait_until([&] { return platform().windows->foreground_window() == w; }, 30.0)) return false;
+        platform().input->key_down(w, kVkAlt);
+        platform().input->key_down(w, kVkF4);
+        platform().input->key_up(w, kVkF4);
+        platform().input->key_up(w, kVkAlt);
+        return true;
+    }
 
     // Starts the program, brings it to `stage`, closes the loading window
     // as `how` says and waits (60 s at most) for the process to end.
@@ -192,26 +156,14 @@ protected:
             // At the prompt, Alt+F4 reaches the prompt, which has the focus
             // (the loading window below it takes no input while it is up).
             const WindowId target = stage == Stage::AtThePrompt ? windows_titled("Account").at(0) : loading.at(0);
-            if (!send_close(target, true)) return fail("no close request sent");
+            if (!close_with_alt_f4(target)) return fail("no close request made");
         } else {
             // The close button: 28 x 28 at (350, 20) of the 400 x 320 window.
             const platform::Rect r = platform().windows->client_rect(loading.at(0));
             platform().input->click({r.left + 364, r.top + 34}, platform::MouseButton::Left);
         }
-        // A close that visibly did nothing (the window is still up) is
-        // asked for again, as a user would press Alt+F4 again; the fault
-        // under test is the other one: the window gone, the process still
-        // running.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!run.status && std::chrono::steady_clock::now() < until) {
-            run.status = prog.wait_exit(5.0);
-            if (run.status || how != Close::WindowManager) continue;
-            const std::vector<WindowId> up = windows_titled(stage == Stage::AtThePrompt ? "Account" : "Loading - Tarnvellisk");
-            if (!up.empty()) {
-                ++run.repeated_closes;
-                send_close(up.at(0), true);
-            }
-        }
+        // The first close must be acted on: none is made again.
+        run.status = prog.wait_exit(60.0);
         run.log = read_text(log_path);
         run.output = prog.output();
         return run;
