@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QMetaObject>
 #include <QObject>
 #include <QPushButton>
 #include <QTextCursor>
@@ -28,13 +27,23 @@ QString u8(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
+// Tells the GUI thread that the log page's build has ended. The news is a
+// signal without arguments, so the only thing that crosses threads inside
+// Qt's queued event is Qt's own; the outcome is left in the panel's
+// members and read after the build's thread is joined.
+class LogPageNews : public QObject {
+    Q_OBJECT
+public:
+    Q_SIGNAL void built();
+};
+
 RunPanels::RunPanels(RunPanelsDeps deps) : d_(std::move(deps)), ctx_(d_.ctx) {}
 
 RunPanels::~RunPanels() {
-    // The build's news is posted to the receiver; joined first, deleted
+    // The build signals its news through log_page_news_; joined first, deleted
     // after, so nothing reaches a panel that is gone.
     if (log_page_thread_.joinable()) log_page_thread_.join();
-    log_page_receiver_.reset();
+    log_page_news_.reset();
 }
 
 QWidget* RunPanels::w(const char* name) const { return widget<QWidget>(ctx_.root, name); }
@@ -310,20 +319,25 @@ void RunPanels::btn_open_log_viewer_clicked() {
     const Variables& v = *ctx_.vars;
     const std::filesystem::path source = v.abs_path(v.LOG_VIEWER_SOURCE_JSON_FILE);
     const std::filesystem::path page = v.abs_path(v.LOG_VIEWER_HTML_FILE);
-    if (!log_page_receiver_) log_page_receiver_ = std::make_unique<QObject>();
-    QObject* receiver = log_page_receiver_.get();
-    log_page_thread_ = std::thread([this, receiver, source, page] {
-        std::string error;
-        const bool ok = ui_tables::set_log_viewer_html(source, page, &error);
-        QMetaObject::invokeMethod(receiver, [this, ok, error] { log_page_built(ok, error); }, Qt::QueuedConnection);
+    if (!log_page_news_) {
+        log_page_news_ = std::make_unique<LogPageNews>();
+        QObject::connect(log_page_news_.get(), &LogPageNews::built, log_page_news_.get(),
+                         [this] { log_page_built(); }, Qt::QueuedConnection);
+    }
+    LogPageNews* news = log_page_news_.get();
+    log_page_thread_ = std::thread([this, news, source, page] {
+        log_page_error_.clear();
+        log_page_ok_ = ui_tables::set_log_viewer_html(source, page, &log_page_error_);
+        Q_EMIT news->built();
     });
 }
 
-void RunPanels::log_page_built(bool ok, const std::string& error) {
-    if (log_page_thread_.joinable()) log_page_thread_.join();
+void RunPanels::log_page_built() {
+    if (!log_page_thread_.joinable()) return;
+    log_page_thread_.join();
     try {
-        if (!ok) {
-            report_log_page_failure(error);
+        if (!log_page_ok_) {
+            report_log_page_failure(log_page_error_);
             // An older page is still worth showing; without one there is nothing to open.
             const Variables& v = *ctx_.vars;
             std::error_code ec;
@@ -406,3 +420,5 @@ void RunPanels::open_url() {
 }
 
 }  // namespace ui_panels
+
+#include "run_panels.moc"

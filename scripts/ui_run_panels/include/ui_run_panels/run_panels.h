@@ -25,6 +25,8 @@ class QTextEdit;
 
 namespace ui_panels {
 
+class LogPageNews;
+
 struct RunPanelsDeps {
     PanelContext ctx;
     std::shared_ptr<platform::WindowSystem> windows;
@@ -111,7 +113,7 @@ public:
 private:
     void apply_bg_controls(ui_tables::BgPanelEvent event);
     QWidget* w(const char* name) const;
-    void log_page_built(bool ok, const std::string& error);
+    void log_page_built();
     void report_log_page_failure(const std::string& error);
     void open_log_page();
 
@@ -119,7 +121,10 @@ private:
     PanelContext& ctx_;
     QImage qimg_;
     std::thread log_page_thread_;
-    std::unique_ptr<QObject> log_page_receiver_;  // the built page's news arrives through it
+    // Written by the build's thread, read on the GUI thread once it is joined.
+    bool log_page_ok_ = false;
+    std::string log_page_error_;
+    std::unique_ptr<LogPageNews> log_page_news_;  // the built page's news arrives through it
 };
 
 }  // namespace ui_panels
