@@ -65,13 +65,16 @@ public:
     std::uint64_t id() const { return id_; }
 
     // Waits (real time: another process acts) for a line starting with `prefix`.
+    // The bound (60 s of wall time) only ends a hang: a loaded machine
+    // decides how long the window takes.
     std::string wait_for_line(const std::string& prefix) const {
-        for (int i = 0; i < 1000; ++i) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        do {
             std::ifstream in(log_);
             for (std::string l; std::getline(in, l);)
                 if (l.rfind(prefix, 0) == 0) return l;
             std::this_thread::sleep_for(10ms);
-        }
+        } while (std::chrono::steady_clock::now() < end);
         return {};
     }
 
@@ -149,12 +152,14 @@ TEST(StandInServerOnX11, BindGrabKeyAndClickReachTheCoveredWindow) {
     // Raw grab: 1280 x 720 x 4 bytes of the client area.
     dm_plugin::GrabResult raw;
     std::optional<cv::Mat> img;
-    for (int attempt = 0; attempt < 50; ++attempt) {  // until the window has painted
+    // Until the window has painted (another process: real time, 60 s at most).
+    for (const auto end = std::chrono::steady_clock::now() + 60s;;) {
         raw = dm.new_grab(0, 0, 1280, 720);
         ASSERT_TRUE(raw.success) << raw.data.dump();
         img = dm_plugin::raw_frame_to_bgr(raw.payload, 1280, 720);
         ASSERT_TRUE(img);
-        if (img->at<cv::Vec3b>(710, 1270) == cv::Vec3b(255, 255, 255)) break;
+        if (img->at<cv::Vec3b>(710, 1270) == cv::Vec3b(255, 255, 255) || std::chrono::steady_clock::now() >= end)
+            break;
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_EQ(raw.payload.size(), 3686400u);
@@ -187,5 +192,5 @@ TEST(StandInServerOnX11, BindGrabKeyAndClickReachTheCoveredWindow) {
 
     // Leaving the pipe ends the session; the server then exits by itself.
     dm.close();
-    EXPECT_TRUE(server->wait_for(10s));
+    EXPECT_TRUE(server->wait_for(60s));
 }

@@ -197,12 +197,14 @@ std::vector<double> DmFixture::ping_times() const {
 }
 
 std::vector<std::string> DmFixture::launches(std::size_t n) const {
+    // Real time (the script runs on its own): 60 s at most, which only ends a hang.
     std::vector<std::string> out;
-    for (int i = 0; i < 500; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
         out.clear();
         std::ifstream in(work_ / "data" / "launches.txt");
         for (std::string l; std::getline(in, l);) out.push_back(l);
-        if (out.size() >= n) break;
+        if (out.size() >= n || std::chrono::steady_clock::now() >= end) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return out;

@@ -86,7 +86,7 @@ public:
     std::vector<double> ping_times() const;
 
     // Lines of data/launches.txt ("<program> <args>" per start); waits up to
-    // a few seconds of real time for `n` lines (the script runs on its own).
+    // up to 60 s of real time for `n` lines (the script runs on its own).
     std::vector<std::string> launches(std::size_t n) const;
     // A live stand-in process for the client's server slot (idles 30 s).
     void give_live_server_process();

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -31,6 +32,18 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Polls `done` every 10 ms until it holds or `seconds` of wall time have
+// passed: the window is another process, so a loaded machine decides how
+// long it takes. The bound only ends a hang.
+bool wait_until(const std::function<bool()>& done, double seconds = 60.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 class XvfbEnvironment : public ::testing::Environment {
 public:
@@ -119,25 +132,25 @@ public:
 
     // Waits (real time: another process must act) for a line starting with `prefix`.
     std::string wait_for_line(const std::string& prefix, int skip = 0) const {
-        for (int i = 0; i < 1500; ++i) {
+        std::string found;
+        wait_until([&] {
             int seen = 0;
             for (const auto& l : lines())
-                if (l.rfind(prefix, 0) == 0 && seen++ >= skip) return l;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
+                if (l.rfind(prefix, 0) == 0 && seen++ >= skip) return !(found = l).empty();
+            return false;
+        });
+        return found;
     }
 
     // Input events logged so far, after waiting until `n` of them arrived.
     std::vector<std::string> events(size_t n) const {
         std::vector<std::string> ev;
-        for (int i = 0; i < 1500; ++i) {
+        wait_until([&] {
             ev.clear();
             for (const auto& l : lines())
                 if (l.rfind("READY", 0) != 0) ev.push_back(l);
-            if (ev.size() >= n) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return ev.size() >= n;
+        });
         return ev;
     }
 
@@ -204,9 +217,7 @@ TEST_F(X11Backend, ListsAndMeasuresTheWindow) {
 
     const WindowId gone = w->id();
     w.reset();  // the process ends, its window goes
-    for (int i = 0; i < 200 && p_.windows->is_window(gone); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(p_.windows->is_window(gone));
+    EXPECT_TRUE(wait_until([&] { return !p_.windows->is_window(gone); }));
     EXPECT_THROW(p_.windows->client_rect(gone), WindowError);
     EXPECT_THROW(p_.windows->window_title(gone), WindowError);
     EXPECT_FALSE(p_.windows->bring_to_front(gone));
@@ -369,12 +380,12 @@ TEST_F(X11Backend, BackgroundInputAndCaptureReachACoveredWindow) {
     ASSERT_FALSE(screen.empty());
     EXPECT_EQ(screen.at<cv::Vec3b>(10, 10), cv::Vec3b(128, 128, 128));
     cv::Mat own;
-    for (int i = 0; i < 200; ++i) {  // the first grab has the window paint itself (another process: real time)
+    // The first grab has the window paint itself (another process: real time).
+    wait_until([&] {
         own = p_.grabber->grab_window_contents(game->id(), all);
-        ASSERT_FALSE(own.empty()) << p_.grabber->last_error();
-        if (own.at<cv::Vec3b>(10, 10) == cv::Vec3b(0, 0, 255)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return own.empty() || own.at<cv::Vec3b>(10, 10) == cv::Vec3b(0, 0, 255);
+    });
+    ASSERT_FALSE(own.empty()) << p_.grabber->last_error();
     ASSERT_EQ(own.size(), cv::Size(320, 240));
     EXPECT_EQ(own.at<cv::Vec3b>(10, 10), cv::Vec3b(0, 0, 255));      // red
     EXPECT_EQ(own.at<cv::Vec3b>(10, 310), cv::Vec3b(0, 255, 0));     // green

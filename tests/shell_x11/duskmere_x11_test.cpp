@@ -68,7 +68,7 @@ protected:
         log_in(prog);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(wait_until(
-            [&] { return read_text(folder / "app_log_1.log").find("main window shown") != std::string::npos; }, 30.0));
+            [&] { return read_text(folder / "app_log_1.log").find("main window shown") != std::string::npos; }, 60.0));
     }
     // The title bar's close button (rightmost, 28 x 28, inside the 10-pixel
     // margin and the title bar's right margin), once the 500 ms fade-in is over.
@@ -104,7 +104,7 @@ TEST_F(DuskmereX11Test, TypedAccountNameReachesTheMainWindowAndItsCloseButtonEnd
     ASSERT_TRUE(wait_until([&] { return windows_titled(title).size() == 1; }, 60.0)) << prog.output();
     EXPECT_TRUE(windows_titled("Account").empty());
     const std::string log_path = (dir_.path() / "app_log_1.log").string();
-    ASSERT_TRUE(wait_until([&] { return read_text(log_path).find("main window shown") != std::string::npos; }, 30.0));
+    ASSERT_TRUE(wait_until([&] { return read_text(log_path).find("main window shown") != std::string::npos; }, 60.0));
     const WindowId main_window = windows_titled(title).at(0);
     const platform::Rect r = p_.windows->client_rect(main_window);
     EXPECT_EQ(r.right - r.left, 800);
@@ -113,7 +113,7 @@ TEST_F(DuskmereX11Test, TypedAccountNameReachesTheMainWindowAndItsCloseButtonEnd
     // The title bar's close button fades the window out and closes it; the
     // program then ends in order.
     click_close_button(main_window);
-    const std::optional<int> status = prog.wait_exit(30.0);
+    const std::optional<int> status = prog.wait_exit(60.0);
     ASSERT_TRUE(status.has_value()) << prog.output();
     EXPECT_EQ(*status, 0) << prog.output();
 
@@ -138,7 +138,7 @@ TEST_F(DuskmereX11Test, TypedAccountNameReachesTheMainWindowAndItsCloseButtonEnd
 
 TEST_F(DuskmereX11Test, DisplayThatCannotBeOpenedIsReportedPlainly) {
     Program prog(dir_.path(), "out_1.txt", {"DISPLAY=:4095"});
-    const std::optional<int> status = prog.wait_exit(30.0);
+    const std::optional<int> status = prog.wait_exit(60.0);
     ASSERT_TRUE(status.has_value()) << prog.output();
     EXPECT_EQ(*status, 1) << prog.output();
     EXPECT_NE(prog.output().find("No X display could be opened: DISPLAY=:4095"), std::string::npos) << prog.output();
@@ -160,8 +160,8 @@ TEST_F(DuskmereX11Test, SecondCopyAlongsideTakesInstanceTwoAndBothEndOnCancel) {
 
     // Cancelling a prompt ends that copy quietly, with status 0.
     for (WindowId id : windows_titled("Account")) type_into(id, {kVkEscape});
-    const auto s1 = first.wait_exit(30.0);
-    const auto s2 = second.wait_exit(30.0);
+    const auto s1 = first.wait_exit(60.0);
+    const auto s2 = second.wait_exit(60.0);
     ASSERT_TRUE(s1.has_value()) << first.output();
     ASSERT_TRUE(s2.has_value()) << second.output();
     EXPECT_EQ(*s1, 0);
@@ -205,8 +205,8 @@ TEST_F(DuskmereX11Test, StartedFromAnotherFolderFindsItsWorkingFolder) {
     EXPECT_TRUE(fs::is_empty(elsewhere));
 
     for (WindowId id : windows_titled("Account")) type_into(id, {kVkEscape});
-    const auto s1 = named.wait_exit(30.0);
-    const auto s2 = installed.wait_exit(30.0);
+    const auto s1 = named.wait_exit(60.0);
+    const auto s2 = installed.wait_exit(60.0);
     ASSERT_TRUE(s1.has_value()) << named.output();
     ASSERT_TRUE(s2.has_value()) << installed.output();
     EXPECT_EQ(*s1, 0) << named.output();
@@ -260,7 +260,7 @@ TEST_F(DuskmereX11Test, ModelThatCannotLoadIsNamedInABoxBeforeTheProgramCloses) 
         }
 
         type_into(windows_titled("Exception").at(0), {kVkReturn});
-        const std::optional<int> status = prog.wait_exit(30.0);
+        const std::optional<int> status = prog.wait_exit(60.0);
         ASSERT_TRUE(status.has_value()) << prog.output();
         EXPECT_EQ(*status, 1) << prog.output();
         const std::string end = read_text(log_path);
@@ -293,7 +293,7 @@ TEST_F(DuskmereX11Test, LogTargetThatIsAFifoIsRefusedAtStartUp) {
     ASSERT_TRUE(wait_until([&] { return windows_titled("Exception").size() == 1; }, 60.0)) << prog.output();
     EXPECT_TRUE(windows_titled("Account").empty());
     type_into(windows_titled("Exception").at(0), {kVkReturn});
-    const std::optional<int> status = prog.wait_exit(30.0);
+    const std::optional<int> status = prog.wait_exit(60.0);
     ASSERT_TRUE(status.has_value()) << prog.output();
     EXPECT_EQ(*status, 1) << prog.output();
     EXPECT_NE(prog.output().find("[handler_extraHandler] log file '" + fifo.string() + "' is a FIFO"),
@@ -375,7 +375,7 @@ TEST_F(DuskmereX11Test, FurtherSignalsDuringTheCloseLeaveTheSaveWhole) {
     const fs::path log_path = dir_.path() / "app_log_1.log";
 
     ASSERT_TRUE(prog.send_signal(SIGTERM));
-    ASSERT_TRUE(wait_until([&] { return read_text(log_path).find("SIGTERM received") != std::string::npos; }, 30.0))
+    ASSERT_TRUE(wait_until([&] { return read_text(log_path).find("SIGTERM received") != std::string::npos; }, 60.0))
         << read_text(log_path);
     // Until the event loop has returned; the process is not reaped before
     // wait_exit, so its pid stays ours throughout.
@@ -444,13 +444,13 @@ TEST_F(DuskmereX11Test, SettingsThroughALinkWithABadFarmPointAreRepairedAndToldO
         << log;
     EXPECT_NE(log.find("settings entry 'HP_size' must be 0 to 2, found 99"), std::string::npos) << log;
     type_into(windows_titled("Warning").at(0), {kVkReturn});
-    ASSERT_TRUE(wait_until([&] { return windows_titled("Warning").empty(); }, 30.0));
+    ASSERT_TRUE(wait_until([&] { return windows_titled("Warning").empty(); }, 60.0));
 
     const WindowId main_window = windows_titled(kMainTitle).at(0);
     const platform::Rect r = p_.windows->client_rect(main_window);
     ASSERT_TRUE(p_.windows->bring_to_front(main_window));
     p_.input->click({r.right - 34, r.top + 35}, platform::MouseButton::Left);
-    const std::optional<int> status = prog.wait_exit(30.0);
+    const std::optional<int> status = prog.wait_exit(60.0);
     ASSERT_TRUE(status.has_value()) << prog.output();
     EXPECT_EQ(*status, 0) << prog.output();
     EXPECT_EQ(windows_titled("Warning").size(), 0u);

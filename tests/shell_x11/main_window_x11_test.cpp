@@ -67,7 +67,7 @@ protected:
     }
     void keys_into(WindowId id, const std::vector<int>& vk_codes) {
         ASSERT_TRUE(p_.windows->bring_to_front(id));
-        ASSERT_TRUE(wait_until([&] { return p_.windows->foreground_window() == id; }, 5.0));
+        ASSERT_TRUE(wait_until([&] { return p_.windows->foreground_window() == id; }, 60.0));
         for (int vk : vk_codes) {
             p_.input->key_down(id, vk);
             p_.input->key_up(id, vk);
@@ -87,7 +87,7 @@ protected:
         if (const auto prompt = window_titled("Account")) keys_into(*prompt, keys);
         EXPECT_TRUE(wait_until([&] { return window_titled(kTitle).has_value(); }, 60.0)) << prog->output();
         const fs::path log = dir_.path() / "app_log_1.log";
-        EXPECT_TRUE(wait_until([&] { return read_text(log).find("main window shown") != std::string::npos; }, 30.0));
+        EXPECT_TRUE(wait_until([&] { return read_text(log).find("main window shown") != std::string::npos; }, 60.0));
         std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the fade-in
         main_ = window_titled(kTitle).value_or(0);
         EXPECT_TRUE(p_.windows->bring_to_front(main_));
@@ -134,7 +134,7 @@ protected:
     void close_and_wait(x11_session::Program& prog) { close_and_wait_at(prog, kCloseButton); }
     void close_and_wait_at(x11_session::Program& prog, Point close_button) {
         click(close_button);
-        const std::optional<int> status = prog.wait_exit(30.0);
+        const std::optional<int> status = prog.wait_exit(60.0);
         ASSERT_TRUE(status.has_value()) << prog.output();
         EXPECT_EQ(*status, 0) << prog.output();
     }
@@ -157,20 +157,20 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
         click(kMenuSetting);
         // The settings page is on screen once the stored default's tick is
         // (a loaded machine may show the page late).
-        ASSERT_TRUE(wait_until([&] { return light(screen(kDeadBox)) > 10; }, 20.0))
+        ASSERT_TRUE(wait_until([&] { return light(screen(kDeadBox)) > 10; }, 60.0))
             << "no tick drawn on the stored default";
         chinese = settled_screen(kCaptions);
 
         click(kDetectDead);
-        EXPECT_TRUE(wait_until([&] { return light(screen(kDeadBox)) == 0; }, 20.0))
+        EXPECT_TRUE(wait_until([&] { return light(screen(kDeadBox)) == 0; }, 60.0))
             << "the tick is still drawn after the click";
 
         click(kTranslate);
-        ASSERT_TRUE(wait_until([&] { return window_titled("INFO").has_value(); }, 10.0)) << prog->output();
+        ASSERT_TRUE(wait_until([&] { return window_titled("INFO").has_value(); }, 60.0)) << prog->output();
         keys_into(*window_titled("INFO"), {kVkReturn});
-        ASSERT_TRUE(wait_until([&] { return !window_titled("INFO").has_value(); }, 10.0));
+        ASSERT_TRUE(wait_until([&] { return !window_titled("INFO").has_value(); }, 60.0));
         ASSERT_TRUE(p_.windows->bring_to_front(main_));
-        EXPECT_TRUE(wait_until([&] { return !same(screen(kCaptions), chinese); }, 20.0))
+        EXPECT_TRUE(wait_until([&] { return !same(screen(kCaptions), chinese); }, 60.0))
             << "the captions on screen did not change with the language";
         english = settled_screen(kCaptions);
         close_and_wait(*prog);
@@ -183,7 +183,7 @@ TEST_F(MainWindowX11Test, LanguageAndASettingShowAgainAfterARestart) {
         click(kMenuSetting);
         // Waited for rather than pictured once: until the page is shown the
         // captions region holds the page before it.
-        EXPECT_TRUE(wait_until([&] { return same(screen(kCaptions), english); }, 20.0))
+        EXPECT_TRUE(wait_until([&] { return same(screen(kCaptions), english); }, 60.0))
             << "the captions are not in English after the restart";
         EXPECT_EQ(light(settled_screen(kDeadBox)), 0) << "the check box is ticked again after the restart";
         close_and_wait(*prog);
@@ -199,9 +199,9 @@ TEST_F(MainWindowX11Test, EnterOnTheHotkeyResetQuestionResetsNothing) {
     click(kMenuHotkey);
     click(kHotkeyReset);
     const std::string question = "\xE7\xA2\xBA\xE8\xAA\x8D";  // the box's title, "confirm"
-    ASSERT_TRUE(wait_until([&] { return window_titled(question).has_value(); }, 10.0)) << prog->output();
+    ASSERT_TRUE(wait_until([&] { return window_titled(question).has_value(); }, 60.0)) << prog->output();
     keys_into(*window_titled(question), {kVkReturn});
-    ASSERT_TRUE(wait_until([&] { return !window_titled(question).has_value(); }, 10.0));
+    ASSERT_TRUE(wait_until([&] { return !window_titled(question).has_value(); }, 60.0));
     EXPECT_FALSE(wait_until([&] { return window_titled("INFO").has_value(); }, 2.0)) << "the bindings were reset";
     if (const auto info = window_titled("INFO")) keys_into(*info, {kVkReturn});
     ASSERT_TRUE(p_.windows->bring_to_front(main_));
@@ -222,7 +222,7 @@ TEST_F(MainWindowX11Test, ClicksOnTheMapMasksReachThePicture) {
         return m[0] + m[1] + m[2];
     };
     // Waited for: a loaded machine may show the chosen map late.
-    ASSERT_TRUE(wait_until([&] { return brightness(160, 215) < 0.7 * brightness(240, 295); }, 20.0))
+    ASSERT_TRUE(wait_until([&] { return brightness(160, 215) < 0.7 * brightness(240, 295); }, 60.0))
         << "the broadcast band is not shaded";
     struct Case {
         const char* mask;
@@ -232,10 +232,10 @@ TEST_F(MainWindowX11Test, ClicksOnTheMapMasksReachThePicture) {
                           Case{"open picture", {300, 400}}}) {
         ASSERT_TRUE(p_.windows->bring_to_front(main_));
         click({kMapPicture.x + c.in_picture.x, kMapPicture.y + c.in_picture.y});
-        EXPECT_TRUE(wait_until([&] { return window_titled("ERROR").has_value(); }, 20.0)) << c.mask;
+        EXPECT_TRUE(wait_until([&] { return window_titled("ERROR").has_value(); }, 60.0)) << c.mask;
         if (const auto box = window_titled("ERROR")) {
             keys_into(*box, {kVkReturn});
-            ASSERT_TRUE(wait_until([&] { return !window_titled("ERROR").has_value(); }, 5.0));
+            ASSERT_TRUE(wait_until([&] { return !window_titled("ERROR").has_value(); }, 60.0));
         }
     }
     ASSERT_TRUE(p_.windows->bring_to_front(main_));
@@ -288,7 +288,7 @@ TEST_F(MainWindowX11Test, RefusedStartPutsTheControlsBack) {
         << prog->output();
     keys_into(*box, {kVkReturn});
     ASSERT_TRUE(p_.windows->bring_to_front(main_));
-    EXPECT_TRUE(wait_until([&] { return same(screen(kStartDependants), before); }, 30.0))
+    EXPECT_TRUE(wait_until([&] { return same(screen(kStartDependants), before); }, 60.0))
         << "the CPU reading or the delay-start fields differ from before Start";
     close_and_wait(*prog);
 }
@@ -310,7 +310,7 @@ TEST_F(MainWindowX11Test, RestoreIconFromACopiedDataFolder) {
             const int w = p_.windows->client_rect(main_).width();
             return light(screen({w - 72 + 6, 12 + 6, w - 72 + 22, 12 + 22})) > 10;
         },
-        20.0))
+        60.0))
         << "no restore picture on the button";
     ASSERT_TRUE(p_.windows->bring_to_front(main_));
     const int w = p_.windows->client_rect(main_).width();
@@ -368,7 +368,7 @@ TEST_F(MainWindowX11Test, ToolTipsAreReadableOnScreen) {
                 if (w.visible && !before.count(w.id) && w.id != main_) return w.id;
             return std::nullopt;
         };
-        ASSERT_TRUE(wait_until([&] { return (tip = shown_tip()).has_value(); }, 30.0)) << "no tool tip shown";
+        ASSERT_TRUE(wait_until([&] { return (tip = shown_tip()).has_value(); }, 60.0)) << "no tool tip shown";
         const Rect r = p_.windows->client_rect(*tip);
         ASSERT_GT(r.width(), 20);
         ASSERT_GT(r.height(), 10);
@@ -379,12 +379,12 @@ TEST_F(MainWindowX11Test, ToolTipsAreReadableOnScreen) {
                 seen = read_tip(p_.grabber->grab(r), 100);
                 return seen.standing_out >= 20;
             },
-            20.0);
+            60.0);
         EXPECT_GE(seen.standing_out, 20) << "no text stands out from the tip's background";
         EXPECT_EQ(cv::Vec3i(seen.background[2], seen.background[1], seen.background[0]), cv::Vec3i(27, 29, 35))
             << "not the theme's tip colour";
         p_.input->move_to(at({400, 880}), 0.0);
-        EXPECT_TRUE(wait_until([&] { return !shown_tip().has_value(); }, 20.0))
+        EXPECT_TRUE(wait_until([&] { return !shown_tip().has_value(); }, 60.0))
             << "the tip stays after the pointer left";
     }
     close_and_wait(*prog);
@@ -426,9 +426,9 @@ TEST_F(MainWindowX11Test, LogPageSourcesThatCannotBeUsedAreNamedInABoxAndTheWind
         click(kLogViewer);
         ASSERT_TRUE(wait_until([&] { return box().has_value(); }, 60.0)) << prog->output();
         const std::string says = "log viewer: page not built: '" + source.string() + "' " + c.says;
-        EXPECT_TRUE(wait_until([&] { return read_text(log).find(says) != std::string::npos; }, 10.0)) << read_text(log);
+        EXPECT_TRUE(wait_until([&] { return read_text(log).find(says) != std::string::npos; }, 60.0)) << read_text(log);
         keys_into(*box(), {kVkReturn});
-        ASSERT_TRUE(wait_until([&] { return !box().has_value(); }, 30.0));
+        ASSERT_TRUE(wait_until([&] { return !box().has_value(); }, 60.0));
     }
     EXPECT_FALSE(fs::exists(dir_.path() / "data" / "log_viewer" / "log_view.html"));
     EXPECT_EQ(read_text(log).find("no program opened"), std::string::npos);
