@@ -54,6 +54,9 @@ const char* const kMarker = ".duskmere-demo";
 const char* const kGameScript =
     "walk_seconds 3\nshop_walk_seconds 2\npilot_seconds 1\nhp_drop_after 20\nhp_drop_repeat 1\nhp_drop_to 50\n";
 
+// The most escapes within an hour that the settings page allows.
+constexpr int kEscapeLimit = 15;
+
 struct Options {
     fs::path folder;
     double seconds = -1;  // < 0: until the user closes the main window
@@ -141,9 +144,14 @@ int main(int argc, char** argv) {
     const fs::path data = folder / "data";
     x11_session::link_data_folder(fs::path(DM_SOURCE_DIR) / "data", data, x11_session::kRunOwnFiles);
     x11_session::write_run_data(DM_SOURCE_DIR, data, DM_SERVER_BIN);
-    if (opt->background) {
+    {
         nlohmann::ordered_json cfg = nlohmann::ordered_json::parse(read_text(data / "cfg.json"));
-        cfg["is_bg_mode"] = true;
+        // Each fall of HP counts as an attack, and the program stops a run
+        // attacked that often within an hour (5 times by default, the 5th
+        // loop). The demo allows the most the setting offers, 15: about half
+        // an hour of farming before the program stops the run and says why.
+        cfg["slider_escape_limit"] = kEscapeLimit;
+        if (opt->background) cfg["is_bg_mode"] = true;
         write_text(data / "cfg.json", cfg.dump(2));
     }
     const std::string account = "demo_player";
@@ -219,24 +227,37 @@ int main(int argc, char** argv) {
         if ((status = prog.wait_exit(0.5))) break;  // closed by the user
     }
     const double run_seconds = elapsed();
+    // What the stand-in saw, printed however the end goes.
+    const auto summary = [&] {
+        const auto events = x11_session::log_events(game_log);
+        std::cout << "demo: " << count(events, "game bookmark teleport") << " teleports, "
+                  << count(events, "game arrived at farming point") << " arrivals, "
+                  << count(events, "game automatic combat on") << " combat on, "
+                  << count(events, "game bought supplies") << " restocks in " << std::lround(run_seconds) << " s"
+                  << std::endl;
+    };
+    std::string trouble;
     if (!status) {
-        if (auto e = user.click_widget(main, "btn_stop"); !e.empty()) return fail(e, folder);
-        if (!wait_until([&] { return app_log().find("do_stop_task_run_model DONE") != std::string::npos; }, 30.0))
-            return fail("the run did not stop within 30 s of Stop", folder);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        user.click_close(main);
-        status = prog.wait_exit(30.0);
-        if (!status) return fail("the program did not end within 30 s of closing its window", folder);
+        if (auto e = user.click_widget(main, "btn_stop"); !e.empty()) {
+            trouble = e;
+        } else if (!wait_until([&] { return app_log().find("do_stop_task_run_model DONE") != std::string::npos; },
+                               30.0)) {
+            trouble = "the run did not stop within 30 s of Stop";
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            user.click_close(main);
+            status = prog.wait_exit(30.0);
+            if (!status) trouble = "the program did not end within 30 s of closing its window";
+        }
     }
     game.stop(SIGTERM);
     if (cover) cover->stop(SIGTERM);
-
-    const auto events = x11_session::log_events(game_log);
+    if (!trouble.empty()) {
+        summary();
+        return fail(trouble, folder);
+    }
     std::cout << "demo: program ended with status " << *status << "; its log: "
               << (folder / "app_log_1.log").string() << "\n";
-    std::cout << "demo: " << count(events, "game bookmark teleport") << " teleports, "
-              << count(events, "game arrived at farming point") << " arrivals, "
-              << count(events, "game automatic combat on") << " combat on, " << count(events, "game bought supplies")
-              << " restocks in " << std::lround(run_seconds) << " s" << std::endl;
+    summary();
     return *status == 0 ? 0 : 1;
 }
