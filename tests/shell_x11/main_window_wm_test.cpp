@@ -133,24 +133,6 @@ protected:
         return answer_prompt();
     }
 
-    // Waits until the window's place and size have held still for half a
-    // second.
-    platform::Rect settled_rect(WindowId id) {
-        platform::Rect last = platform().windows->client_rect(id);
-        auto since = std::chrono::steady_clock::now();
-        wait_until(
-            [&] {
-                const platform::Rect now = platform().windows->client_rect(id);
-                if (!(now == last)) {
-                    last = now;
-                    since = std::chrono::steady_clock::now();
-                }
-                return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
-            },
-            10.0);
-        return last;
-    }
-
     // A double click on `at`, as a hand makes it (the pointer rests there
     // first), then waits for the window's width to differ from `width`. It
     // must not be lost on a loaded machine: the window manager holds every
@@ -231,7 +213,7 @@ TEST_F(MainWindowUnderWmTest, FadesReachTheServerStepByStep) {
 TEST_F(MainWindowUnderWmTest, TitleDoubleClicksMaximiseAndRestoreToTheNormalSize) {
     const WindowId w = open_main_window();
     ASSERT_NE(w, platform::kNoWindow) << output();
-    const platform::Rect normal = settled_rect(w);
+    const platform::Rect normal = settled_place(w);
     ASSERT_EQ(normal.width(), 800);
     ASSERT_EQ(normal.height(), 900);
 
@@ -243,7 +225,7 @@ TEST_F(MainWindowUnderWmTest, TitleDoubleClicksMaximiseAndRestoreToTheNormalSize
     EXPECT_EQ(maximised.height(), 1080);
 
     ASSERT_TRUE(double_click_until_width_changes(w, {maximised.left + 300, maximised.top + 30}, maximised.width()));
-    const platform::Rect restored = settled_rect(w);
+    const platform::Rect restored = settled_place(w);
     EXPECT_NEAR(restored.width(), normal.width(), 2);
     EXPECT_NEAR(restored.height(), normal.height(), 2);
     EXPECT_EQ(read_text(dir_.path() / "app_log_1.log").find("thread exception"), std::string::npos);
@@ -256,7 +238,7 @@ TEST_F(MainWindowUnderWmTest, QuickClickOnAMenuButtonShowsThePressedColour) {
     const WindowId w = open_main_window();
     ASSERT_NE(w, platform::kNoWindow) << output();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the fade-in
-    const platform::Rect r = settled_rect(w);
+    const platform::Rect r = settled_place(w);
 
     // The second menu button (guide): 45 px high below the home button, in
     // the 60 px wide menu inside the 10 px margin. Its colour is read beside
@@ -325,7 +307,7 @@ cv::Mat window_pixels(WindowId w, int x, int y, int width, int height) {
 TEST_F(MainWindowUnderWmTest, ShadowInTheMarginInTheNormalStateOnly) {
     const WindowId w = open_main_window();
     ASSERT_NE(w, platform::kNoWindow) << output();
-    const platform::Rect normal = settled_rect(w);
+    const platform::Rect normal = settled_place(w);
     ASSERT_EQ(normal.width(), 800);
     // The window paints late on a loaded machine: wait for the frame.
     ASSERT_TRUE(wait_until(

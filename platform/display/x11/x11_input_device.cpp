@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -168,15 +169,8 @@ void X11InputDevice::wait_until_handled(unsigned int number, bool press) {
     if (mask == 0) return;
     const auto deadline = std::chrono::steady_clock::now() + kButtonHandledWithin;
     for (;;) {
-        unsigned int state = 0;
-        {
-            Connection& c = *conn_;
-            std::lock_guard lk(c.mu);
-            ::Window root_ret = 0, child = 0;
-            int rx = 0, ry = 0, wx = 0, wy = 0;
-            if (!XQueryPointer(c.dpy, c.root, &root_ret, &child, &rx, &ry, &wx, &wy, &state)) return;
-        }
-        if (((state & mask) != 0) == press) return;
+        const std::optional<PointerState> now = pointer_state();
+        if (!now || ((now->buttons & mask) != 0) == press) return;
         if (std::chrono::steady_clock::now() >= deadline) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -211,14 +205,19 @@ void X11InputDevice::wheel(int clicks) {
     }
 }
 
-Point X11InputDevice::cursor_pos() {
+std::optional<X11InputDevice::PointerState> X11InputDevice::pointer_state() {
     Connection& c = *conn_;
     std::lock_guard lk(c.mu);
     ::Window root_ret = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned int mask = 0;
-    XQueryPointer(c.dpy, c.root, &root_ret, &child, &rx, &ry, &wx, &wy, &mask);
-    return Point{rx, ry};
+    if (!XQueryPointer(c.dpy, c.root, &root_ret, &child, &rx, &ry, &wx, &wy, &mask)) return std::nullopt;
+    return PointerState{Point{rx, ry}, mask};
+}
+
+Point X11InputDevice::cursor_pos() {
+    const std::optional<PointerState> s = pointer_state();
+    return s ? s->at : Point{};
 }
 
 }  // namespace platform::x11
@@ -226,7 +225,6 @@ Point X11InputDevice::cursor_pos() {
 namespace platform::x11 {
 
 namespace {
-
 
 // Throws WindowError unless `w` is an existing window. Hold conn.mu and a trap.
 XWindowAttributes checked_attributes(Connection& c, ErrorTrap& trap, WindowId target) {

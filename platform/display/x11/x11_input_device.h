@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/input_device.h"
@@ -50,6 +51,12 @@ private:
     void glide(Point from, Point to, double duration_s);
     void button(unsigned int number, bool press);
     void wait_until_handled(unsigned int number, bool press);
+    // Where the pointer is and which buttons the server holds down.
+    struct PointerState {
+        Point at;
+        unsigned int buttons = 0;
+    };
+    std::optional<PointerState> pointer_state();
     void require_xtest() const;
 
     std::unique_ptr<Connection> conn_;
