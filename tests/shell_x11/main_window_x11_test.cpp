@@ -372,17 +372,21 @@ TEST_F(MainWindowX11Test, ToolTipsAreReadableOnScreen) {
         const Rect r = p_.windows->client_rect(*tip);
         ASSERT_GT(r.width(), 20);
         ASSERT_GT(r.height(), 10);
-        // Read once its text is drawn: a loaded machine may map the tip before painting it.
+        // A loaded machine may map the tip well before painting it: until
+        // then the server shows what lies beneath (the page, its text), so
+        // the picture is read until it shows the tip as it should look, and
+        // judged on the last reading.
+        const cv::Vec3i tip_colour(27, 29, 35);
         TipPicture seen;
+        const auto colour = [&] { return cv::Vec3i(seen.background[2], seen.background[1], seen.background[0]); };
         wait_until(
             [&] {
                 seen = read_tip(p_.grabber->grab(r), 100);
-                return seen.standing_out >= 20;
+                return seen.standing_out >= 20 && colour() == tip_colour;
             },
             60.0);
         EXPECT_GE(seen.standing_out, 20) << "no text stands out from the tip's background";
-        EXPECT_EQ(cv::Vec3i(seen.background[2], seen.background[1], seen.background[0]), cv::Vec3i(27, 29, 35))
-            << "not the theme's tip colour";
+        EXPECT_EQ(colour(), tip_colour) << "not the theme's tip colour";
         p_.input->move_to(at({400, 880}), 0.0);
         EXPECT_TRUE(wait_until([&] { return !shown_tip().has_value(); }, 60.0))
             << "the tip stays after the pointer left";
