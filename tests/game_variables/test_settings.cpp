@@ -523,6 +523,44 @@ TEST(SettingsFile, SavesKeepTheModeAndStaleTemporariesAreCleaned) {
     EXPECT_EQ(warned, 2);
 }
 
+// The repair of a dropped entry and the rebuild of an unusable file move the
+// file aside and write a new one: the new one keeps the old one's mode, so a
+// private file stays private, through a symbolic link too.
+TEST(SettingsFile, RepairAndRebuildKeepTheMode) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool through_link;
+        fs::perms mode;
+    };
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+    const std::string bad_point = R"({"version": "2.10.0", "bf_map_points": {"L": [[5, 1, 2], ["BF1_1", 3, 4]]}})";
+    const Case cases[] = {
+        {"dropped farm point", bad_point, false, rw},
+        {"not valid JSON", "{ not json", false, rw},
+        {"dropped farm point, through a link", bad_point, true, rw},
+        {"not valid JSON, through a link", "{ not json", true, rw},
+        {"group-readable stays so", bad_point, false, rw | fs::perms::group_read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkDir w;
+        const fs::path real = c.through_link ? w.root / "real.json" : w.data() / "cfg.json";
+        spit(real, c.text);
+        fs::permissions(real, c.mode);
+        if (c.through_link) fs::create_symlink(real, w.data() / "cfg.json");
+        Variables v(w.root, testutil::ids());
+        const auto kept = broken_files(real.parent_path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(slurp(kept[0]), c.text);
+        EXPECT_EQ(fs::status(kept[0]).permissions() & fs::perms::all, c.mode);
+        // Repaired: the settings as loaded; rebuilt: the first-start file.
+        EXPECT_EQ(slurp(real), c.text == bad_point ? settings_file::dump(v.cfg_snapshot()) : kBootstrap);
+        EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, c.mode);
+        if (c.through_link) EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+    }
+}
+
 // A settings file that is a symbolic link stays one: saves, repairs and the
 // keeping aside of an unusable file happen at the file it leads to, in that
 // file's folder. A link that leads nowhere gets its file; one that cannot

@@ -133,7 +133,7 @@ std::filesystem::path link_target(const std::filesystem::path& path) {
     }
 }
 
-void write_atomic(const std::filesystem::path& path, const std::string& bytes) {
+void write_atomic(const std::filesystem::path& path, const std::string& bytes, std::optional<mode_t> mode_if_new) {
     const std::filesystem::path target = link_target(path);
     const std::string cannot = "cannot write '" + path.string() +
                                (target == path ? "': " : "' (a link to '" + target.string() + "'): ");
@@ -141,14 +141,16 @@ void write_atomic(const std::filesystem::path& path, const std::string& bytes) {
     std::string tmp_name = tmp_prefix(target) + std::to_string(::getpid()) + "-" + std::to_string(++g_tmp_counter);
     std::filesystem::path tmp = dir.empty() ? std::filesystem::path(tmp_name) : dir / tmp_name;
     // The new file keeps the mode of the one it replaces (a private 0600 file
-    // stays private); a new file gets 0644 less the umask.
+    // stays private), or takes the one it is given; else 0644 less the umask.
+    // Made 0600 at first, so it is never readable by more than it will be.
     struct stat st {};
-    const bool replacing = ::stat(target.c_str(), &st) == 0;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
+    std::optional<mode_t> mode = mode_if_new;
+    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0644);
     if (fd < 0)
         throw std::runtime_error(cannot + std::strerror(errno));
     int err = 0;
-    if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+    if (mode && ::fchmod(fd, *mode & 07777) != 0) err = errno;
     size_t done = 0;
     while (!err && done < bytes.size()) {
         ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);

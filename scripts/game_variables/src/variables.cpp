@@ -1,5 +1,7 @@
 #include "game_variables/variables.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -148,11 +150,18 @@ std::string Variables::keep_aside(const fs::path& file) {
 SettingsFileSide Variables::cfg_file_side() {
     const fs::path path = abs_path(CFG_JSON_FILE);
     SettingsFileSide side;
+    // A repair or rebuild moves the file aside before it writes the new one:
+    // the new file takes the mode the old one had, so a private file stays
+    // private.
+    auto kept_mode = std::make_shared<std::optional<mode_t>>();
     side.read = [path] { return read_bytes(path); };
-    side.write = [path](const std::string& bytes) { settings_file::write_atomic(path, bytes); };
-    side.keep_aside = [this, path] {
+    side.write = [path, kept_mode](const std::string& bytes) { settings_file::write_atomic(path, bytes, *kept_mode); };
+    side.keep_aside = [this, path, kept_mode] {
         std::error_code ec;
-        return fs::is_regular_file(path, ec) ? keep_aside(path) : std::string();
+        if (!fs::is_regular_file(path, ec)) return std::string();
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) *kept_mode = st.st_mode;
+        return keep_aside(path);
     };
     return side;
 }

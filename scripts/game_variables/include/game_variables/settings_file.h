@@ -1,7 +1,10 @@
 #pragma once
 // The settings file format: one writer for the exact byte layout of the
 // settings file, plus the atomic file write used by every settings save.
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +29,11 @@ std::filesystem::path link_target(const std::filesystem::path& path);
 // rename, so a failed write leaves the previous file intact. A symbolic link
 // stays a link: the file it leads to is replaced, in that file's own folder.
 // Throws std::runtime_error naming the path on failure. The file keeps the
-// mode of the file it replaces.
-void write_atomic(const std::filesystem::path& path, const std::string& bytes);
+// mode of the file it replaces; where there is none, it gets `mode_if_new`
+// when given (the mode of a file just moved aside, say), else 0644 less the
+// umask.
+void write_atomic(const std::filesystem::path& path, const std::string& bytes,
+                  std::optional<mode_t> mode_if_new = std::nullopt);
 
 // Removes the temporary files of `path` that a save killed part-way left
 // behind: our own name pattern, written by a process that is gone, beside the
