@@ -15,15 +15,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/regular_file.h"
 #include "fake_game.h"
 #include "game_ctrl/onnx_metadata.h"
 #include "grid_scene.h"
@@ -57,6 +59,9 @@ const char* const kUsage =
     "                     start_place bf_spawn|base\n"
     "  --title TEXT       the window title (default \"Duskmere (1)\")\n"
     "  --x N --y N        the window's place on the screen (default 0 0)\n";
+
+// The static table is some KB; a file far larger is not one.
+constexpr std::uintmax_t kMaxTableBytes = 16 * 1024 * 1024;
 
 volatile sig_atomic_t g_quit = 0;
 void on_signal(int) { g_quit = 1; }
@@ -84,11 +89,33 @@ int vk_of(KeySym ks) {
 
 class Log {
 public:
-    explicit Log(const std::string& path) : f_(std::fopen(path.c_str(), "w")) {}
+    // The open never waits: a FIFO with no reader is refused (ENXIO) rather
+    // than holding the stand-in up; one with a reader, a terminal or
+    // /dev/null is written as a file is.
+    explicit Log(const std::string& path) {
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            err_ = errno == ENXIO ? "a FIFO nobody reads" : std::strerror(errno);
+            return;
+        }
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        f_ = ::fdopen(fd, "w");
+        if (!f_) {
+            err_ = std::strerror(errno);
+            ::close(fd);
+        }
+    }
     ~Log() {
         if (f_) std::fclose(f_);
     }
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
     bool open() const { return f_ != nullptr; }
+    const std::string& error() const { return err_; }
     void line(double t, const std::string& text) {
         if (!f_) return;
         std::fprintf(f_, "%.3f %s\n", t, text.c_str());
@@ -96,7 +123,8 @@ public:
     }
 
 private:
-    std::FILE* f_;
+    std::FILE* f_ = nullptr;
+    std::string err_;
 };
 
 }  // namespace
@@ -125,14 +153,20 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    for (const char* num : {"--x", "--y"}) {
+    // X places windows at 16-bit coordinates.
+    int place[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const char* num = k == 0 ? "--x" : "--y";
         char* end = nullptr;
         const std::string& v = args[num];
-        std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end != '\0') {
-            std::fprintf(stderr, "dm_game_standin: %s wants a whole number, not %s\n", num, v.c_str());
+        errno = 0;
+        const long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0' || errno == ERANGE || n < -32768 || n > 32767) {
+            std::fprintf(stderr, "dm_game_standin: %s wants a whole number from -32768 to 32767, not %s\n", num,
+                         v.c_str());
             return 2;
         }
+        place[k] = static_cast<int>(n);
     }
     // Bad input ends here, before any window shows, with one line naming
     // the file (or the script's line) and status 2.
@@ -143,9 +177,13 @@ int main(int argc, char** argv) {
     e2e::GameLayout layout;
     {
         const std::string& path = args["--static-cfg"];
-        std::ifstream in(path);
-        if (!in) return bad_input("cannot read the static table " + path + ": " + std::strerror(errno));
-        layout.static_cfg = nlohmann::ordered_json::parse(in, nullptr, false);
+        std::string text;
+        try {
+            text = regular_file::read(path, kMaxTableBytes);
+        } catch (const regular_file::Refused& e) {
+            return bad_input(std::string("cannot read the static table: ") + e.what());
+        }
+        layout.static_cfg = nlohmann::ordered_json::parse(text, nullptr, false);
         if (!layout.static_cfg.is_object()) return bad_input("the static table " + path + " is not a JSON object");
     }
     layout.vk_map = 'M';
@@ -178,7 +216,7 @@ int main(int argc, char** argv) {
         return bad_input("the static table " + args["--static-cfg"] + " lacks what the game draws: " + e.what());
     }
     Log log(args["--log"]);
-    if (!log.open()) return bad_input("cannot write the log " + args["--log"] + ": " + std::strerror(errno));
+    if (!log.open()) return bad_input("cannot write the log " + args["--log"] + ": " + log.error());
     ::signal(SIGTERM, on_signal);
     ::signal(SIGINT, on_signal);
 
@@ -188,12 +226,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int screen = DefaultScreen(dpy);
-    const Window win = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), std::stoi(args["--x"]),
-                                           std::stoi(args["--y"]), grid::kWidth, grid::kHeight, 0, 0, 0);
+    const Window win = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), place[0], place[1], grid::kWidth, grid::kHeight, 0, 0, 0);
     XSizeHints hints{};
     hints.flags = PPosition | PSize | PMinSize | PMaxSize;
-    hints.x = std::stoi(args["--x"]);
-    hints.y = std::stoi(args["--y"]);
+    hints.x = place[0];
+    hints.y = place[1];
     hints.width = hints.min_width = hints.max_width = grid::kWidth;
     hints.height = hints.min_height = hints.max_height = grid::kHeight;
     XSetWMNormalHints(dpy, win, &hints);

@@ -15,11 +15,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "common/regular_file.h"
 #include "fake_game.h"
 
 namespace standin {
@@ -33,12 +33,22 @@ struct Script {
     int hp_drop_to = 50;
     std::string start_place = "bf_spawn";
 
+    // A script is a few lines; more than this is not one.
+    static constexpr std::uintmax_t kMaxBytes = 64 * 1024;
+
     // Throws std::runtime_error naming the file (and the line) on a file
     // that cannot be read or a line that is not a known "name value".
     static Script load(const std::string& path) {
         Script s;
-        std::ifstream in(path);
-        if (!in) throw std::runtime_error("cannot read the script " + path + ": " + std::strerror(errno));
+        // Read whole first: only a regular file is read, so a FIFO or a
+        // device never holds the stand-in up.
+        std::string text;
+        try {
+            text = regular_file::read(path, kMaxBytes);
+        } catch (const regular_file::Refused& e) {
+            throw std::runtime_error(std::string("cannot read the script: ") + e.what());
+        }
+        std::istringstream in(text);
         std::string line;
         for (int no = 1; std::getline(in, line); ++no) {
             std::istringstream words(line);
@@ -77,7 +87,6 @@ struct Script {
                 throw std::runtime_error(where + "unknown name " + name);
             }
         }
-        if (in.bad()) throw std::runtime_error("cannot read the script " + path);
         return s;
     }
 };

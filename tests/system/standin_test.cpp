@@ -1,6 +1,7 @@
 // The game stand-in on its own: its script (HP falls after each arrival
 // when asked to) and its answer to bad input (the real program, no display
 // needed: bad input ends it before any window opens).
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -101,6 +102,10 @@ TEST(StandinBadInput, EachEndsWithOneLineNamingTheFileAndStatusTwo) {
     write(dir / "no_value.txt", "hp_drop_after\n");
     write(dir / "bad_place.txt", "start_place town\n");
     write(dir / "not_a_model.onnx", "no model here");
+    // Special files must not hold the stand-in up: a FIFO nobody writes (or,
+    // for the log, nobody reads) would block a plain open for good.
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string name;
         std::vector<std::string> args;  // on top of valid ones
@@ -119,6 +124,17 @@ TEST(StandinBadInput, EachEndsWithOneLineNamingTheFileAndStatusTwo) {
         {"script name without value", {"--script", d + "/no_value.txt"}, d + "/no_value.txt line 1"},
         {"unknown start place", {"--script", d + "/bad_place.txt"}, d + "/bad_place.txt line 1"},
         {"log in a missing folder", {"--log", "/nonexist/dir/x.log"}, "/nonexist/dir/x.log"},
+        {"log a folder", {"--log", d}, d},
+        {"script a FIFO", {"--script", fifo}, fifo},
+        {"script a folder", {"--script", d}, d},
+        {"static table a FIFO", {"--static-cfg", fifo}, fifo},
+        {"model a FIFO", {"--model", fifo}, fifo},
+        {"log a FIFO nobody reads", {"--log", fifo}, fifo},
+        {"x beyond any screen", {"--x", "99999999999"}, "--x"},
+        {"x beyond a long", {"--x", "99999999999999999999999"}, "--x"},
+        {"y past 16 bits", {"--y", "-32769"}, "--y"},
+        {"x with letters", {"--x", "12px"}, "--x"},
+        {"empty y", {"--y", ""}, "--y"},
     };
     for (const auto& c : cases) {
         std::map<std::string, std::string> args{
@@ -126,7 +142,9 @@ TEST(StandinBadInput, EachEndsWithOneLineNamingTheFileAndStatusTwo) {
         for (std::size_t i = 0; i + 1 < c.args.size(); i += 2) args[c.args[i]] = c.args[i + 1];
         // No display: an input taken as good would end with "no X display"
         // (status 1) instead of running on.
-        std::string cmd = "env -u DISPLAY '" GAME_STANDIN_BIN "'";
+        // Bounded, so that a stand-in that hangs fails its case (status 124)
+        // instead of holding the suite.
+        std::string cmd = "timeout -s KILL 120 env -u DISPLAY '" GAME_STANDIN_BIN "'";
         for (const auto& [k, v] : args) cmd += " " + k + " '" + v + "'";
         cmd += " 2>&1";
         std::FILE* p = ::popen(cmd.c_str(), "r");
