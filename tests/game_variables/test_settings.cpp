@@ -557,7 +557,9 @@ TEST(SettingsFile, RepairAndRebuildKeepTheMode) {
         // Repaired: the settings as loaded; rebuilt: the first-start file.
         EXPECT_EQ(slurp(real), c.text == bad_point ? settings_file::dump(v.cfg_snapshot()) : kBootstrap);
         EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, c.mode);
-        if (c.through_link) EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        if (c.through_link) {
+            EXPECT_TRUE(fs::is_symlink(w.data() / "cfg.json"));
+        }
     }
 }
 
