@@ -4,6 +4,7 @@
 // maximise and a restore, and the colour on screen of a menu button clicked
 // in passing.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -298,6 +299,57 @@ cv::Mat window_pixels(WindowId w, int x, int y, int width, int height) {
     return out;
 }
 
+// Whether a compositing manager runs on the first screen (it owns
+// _NET_WM_CM_S0).
+bool compositor_running() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const char* name = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* a =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    bool owned = false;
+    if (a) {
+        xcb_get_selection_owner_reply_t* o =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a->atom), nullptr);
+        owned = o && o->owner != XCB_WINDOW_NONE;
+        free(o);
+    }
+    free(a);
+    xcb_disconnect(c);
+    return owned;
+}
+
+// A desktop of one colour (0xRRGGBB, the screen's 24-bit true colour), so
+// that black on screen can only come from a window.
+void paint_root(uint32_t rgb) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(c, 0, s->root, 0, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // done once answered
+    xcb_disconnect(c);
+}
+
+// A compositing manager of the test's own, running while the object lives.
+class Compositor {
+public:
+    explicit Compositor(const fs::path& folder)
+        : prog_({"/usr/bin/xcompmgr"}, folder, folder / "xcompmgr_out.txt") {}
+    // Until it owns the selection (bounded: a hang would be an error).
+    bool wait_running() { return wait_until([] { return compositor_running(); }, 60.0); }
+    bool stop() {
+        prog_.stop(SIGTERM);
+        return wait_until([] { return !compositor_running(); }, 60.0);
+    }
+    std::string output() const { return prog_.output(); }
+
+private:
+    x11_session::Program prog_;
+};
+
+cv::Vec3b rgb(int r, int g, int b) { return {static_cast<uchar>(b), static_cast<uchar>(g), static_cast<uchar>(r)}; }
+
+std::string describe(const cv::Vec3b& bgr) { return cv::format("(%d, %d, %d)", bgr[2], bgr[1], bgr[0]); }
+
 }  // namespace
 
 // The drop shadow: in the normal state the transparent margin around the
@@ -305,6 +357,8 @@ cv::Mat window_pixels(WindowId w, int x, int y, int width, int height) {
 // frame; maximised, the frame reaches the window's edges and no margin or
 // shadow is left.
 TEST_F(MainWindowUnderWmTest, ShadowInTheMarginInTheNormalStateOnly) {
+    Compositor compositor(dir_.path());
+    ASSERT_TRUE(compositor.wait_running()) << compositor.output();
     const WindowId w = open_main_window();
     ASSERT_NE(w, platform::kNoWindow) << output();
     const platform::Rect normal = settled_place(w);
@@ -357,6 +411,102 @@ TEST_F(MainWindowUnderWmTest, ShadowInTheMarginInTheNormalStateOnly) {
         },
         30.0))
         << "a maximised window is not opaque to its edges";
+}
+
+// On a desktop without a compositing manager the X server shows a window's
+// see-through pixels black: there the main window's margin is painted flat
+// in the theme's colour, and the framed dialogs get square corners in their
+// panel's colour. A compositing manager that starts
+// while the program runs brings the shadow back; one that stops takes it
+// away again. Read on the screen, over a blue desktop.
+TEST_F(MainWindowUnderWmTest, WithoutACompositorNoBlackFrameOrCornersAndTheShadowFollowsOne) {
+    ASSERT_FALSE(compositor_running());
+    paint_root(0x3a6ea5);
+    const cv::Vec3b flat_margin = rgb(33, 37, 43), dialog_panel = rgb(40, 40, 40);
+    const cv::Vec3b black(0, 0, 0);
+    // The screen's pixel at `p`, read until `want` shows (a loaded machine
+    // paints late); the last read.
+    const auto settles_to = [&](platform::Point p, const cv::Vec3b& want) {
+        cv::Vec3b last = black;
+        wait_until(
+            [&] {
+                const cv::Mat px = platform().grabber->grab({p.x, p.y, p.x + 1, p.y + 1});
+                if (px.empty()) return false;
+                last = px.at<cv::Vec3b>(0, 0);
+                return last == want;
+            },
+            60.0);
+        return last;
+    };
+
+    const WindowId w = open_main_window();
+    ASSERT_NE(w, platform::kNoWindow) << output();
+    const platform::Rect r = settled_place(w);
+    ASSERT_EQ(r.width(), 800) << describe_rect(r);
+    ASSERT_EQ(settles_to({r.left, r.top}, flat_margin), flat_margin);
+    // The whole outer ring, 10 px wide: flat, nothing black.
+    const cv::Mat win = platform().grabber->grab(r);
+    ASSERT_EQ(win.cols, r.width());
+    int black_px = 0, flat_px = 0, ring_px = 0;
+    for (int y = 0; y < win.rows; ++y)
+        for (int x = 0; x < win.cols; ++x) {
+            if (x >= 10 && x < win.cols - 10 && y >= 10 && y < win.rows - 10) continue;
+            ++ring_px;
+            black_px += win.at<cv::Vec3b>(y, x) == black;
+            flat_px += win.at<cv::Vec3b>(y, x) == flat_margin;
+        }
+    EXPECT_EQ(black_px, 0);
+    EXPECT_EQ(flat_px, ring_px);
+
+    // The feedback dialog: page "about" (the first of the five menu buttons
+    // at the window's bottom), then its feedback button.
+    ASSERT_TRUE(platform().windows->bring_to_front(w));
+    platform().input->click({r.left + 40, r.top + r.height() - 214}, platform::MouseButton::Left);
+    platform().input->click({r.left + 165, r.top + 468}, platform::MouseButton::Left);
+    ASSERT_TRUE(wait_until([&] { return windows_titled("意見回饋").size() == 1; }, 60.0)) << output();
+    const WindowId dialog = windows_titled("意見回饋").at(0);
+    const platform::Rect d = settled_place(dialog);
+    for (const platform::Point corner : {platform::Point{d.left, d.top}, platform::Point{d.right - 1, d.top},
+                                         platform::Point{d.left, d.bottom - 1}, platform::Point{d.right - 1, d.bottom - 1}})
+        EXPECT_EQ(settles_to(corner, dialog_panel), dialog_panel) << "dialog corner " << corner.x << "," << corner.y;
+
+    // A compositing manager starts: the margin and the corners are
+    // see-through again, and the margin darkens what lies behind it, most
+    // next to the frame.
+    Compositor compositor(dir_.path());
+    ASSERT_TRUE(compositor.wait_running()) << compositor.output();
+    const auto margin_alpha = [&] {
+        const cv::Mat px = window_pixels(w, 1, 450, 1, 1);
+        return px.empty() ? -1 : px.at<cv::Vec4b>(0, 0)[3];
+    };
+    ASSERT_TRUE(wait_until([&] { return margin_alpha() >= 0 && margin_alpha() < 255; }, 60.0))
+        << "no shadow in the margin once a compositing manager runs; alpha " << margin_alpha();
+    // Each window looks for itself, at its own moment.
+    const auto corner_alpha = [&] {
+        const cv::Mat px = window_pixels(dialog, 0, 0, 1, 1);
+        return px.empty() ? -1 : px.at<cv::Vec4b>(0, 0)[3];
+    };
+    EXPECT_TRUE(wait_until([&] { return corner_alpha() == 0; }, 60.0))
+        << "the dialog's round corner is not see-through; alpha " << corner_alpha();
+    const int mid = r.top + 450;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const cv::Mat row = platform().grabber->grab({r.left - 5, mid, r.left + 11, mid + 1});
+            if (row.cols != 16) return false;
+            const cv::Vec3b behind = row.at<cv::Vec3b>(0, 0), outer = row.at<cv::Vec3b>(0, 6),
+                            inner = row.at<cv::Vec3b>(0, 14);
+            bool ok = inner != black && inner != flat_margin;
+            for (int ch = 0; ch < 3; ++ch) ok = ok && inner[ch] < outer[ch] && outer[ch] <= behind[ch];
+            return ok;
+        },
+        60.0))
+        << "the screen shows no shadow over the desktop: "
+        << describe(platform().grabber->grab({r.left + 9, mid, r.left + 10, mid + 1}).at<cv::Vec3b>(0, 0));
+
+    // It stops: flat again.
+    ASSERT_TRUE(compositor.stop());
+    EXPECT_TRUE(wait_until([&] { return margin_alpha() == 255; }, 60.0)) << "alpha " << margin_alpha();
+    EXPECT_EQ(settles_to({r.left, r.top}, flat_margin), flat_margin);
 }
 
 // A window the user has dragged by its title and then maximised comes back

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include "platform/qt_display.h"
 #include "sub_widget/screen_fit.h"
 
 namespace sub_widget {
@@ -18,9 +19,11 @@ QFont dialog_font(int point_size, bool bold) {
     return f;
 }
 
+const QColor kPanelColor(40, 40, 40);
+
 const char* const kPanelStyle =
     "QWidget { color: rgb(200, 200, 200); }\n"
-    "#centralwidget { background-color: rgb(40, 40, 40); border-radius: 30px; }\n";
+    "#centralwidget { background-color: rgb(40, 40, 40); border-radius: 30px; }\n";  // kPanelColor
 
 const char* const kLabelStyle = "background: transparent; color: rgb(200, 200, 200);";
 
@@ -63,6 +66,8 @@ Framed_Dialog::Framed_Dialog(QWidget* parent, const char* logger_name, int width
     setFixedSize(W, H);
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager the round corners would show black.
+    platform::backdrop_without_compositor(this, sub_widget::kPanelColor);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
     if (parent) {

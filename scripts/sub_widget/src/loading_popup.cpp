@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "game_variables/variables.h"
+#include "platform/qt_display.h"
 #include "sub_widget/cancel_registry.h"
 #include "sub_widget/frame_pixmap.h"
 #include "sub_widget/screen_fit.h"
@@ -50,6 +51,8 @@ Loading_Popup::Loading_Popup(QWidget* parent, bool terminate)
     setFixedSize(W, H);
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager the round corners would show black.
+    platform::backdrop_without_compositor(this, QColor(10, 10, 10));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Upload");
     if (parent) {

@@ -29,6 +29,7 @@
 #include "ui_functions/ui_functions.h"
 #include "ui_functions/ui_main_window.h"
 #include "ui_functions/window_shadow.h"
+#include "platform/qt_display.h"
 
 // ---------------------------------------------------------------- fonts
 
@@ -113,6 +114,11 @@ void UIFunctions::uiDefinitions() {
     // by a graphics effect on bgApp, which would re-render the whole window
     // for every repaint inside it.
     shadow = new WindowShadow(ui->bgApp, 17, QColor(0, 0, 0, 150));
+    // No compositing manager: a flat margin rather than a black frame. One
+    // may start or stop while the program runs.
+    shadow->set_flat(!platform::watch_compositing(this, [this](bool running) {
+        if (shadow) shadow->set_flat(!running);
+    }));
 
     sizegrip = new QSizeGrip(ui->frame_size_grip);
     sizegrip->setStyleSheet("width: 30px; height: 30px; margin 0px; padding: 0px;");

@@ -52,7 +52,17 @@ bool WindowShadow::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void WindowShadow::set_flat(bool flat) {
+    if (flat == flat_) return;
+    flat_ = flat;
+    update();
+}
+
 void WindowShadow::paintEvent(QPaintEvent* event) {
+    if (flat_) {
+        QPainter(this).fillRect(event->rect(), flat_color);
+        return;
+    }
     const QRect c = content_->geometry();
     if (c.isEmpty()) return;
     const int p = pad_, k = core_, q = 2 * pad_;

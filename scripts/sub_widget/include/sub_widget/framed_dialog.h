@@ -7,6 +7,7 @@
 // close). The constructor of a derived dialog adds its own widgets between
 // build steps: Framed_Dialog(...) -> own widgets -> add_exit_button() ->
 // start_fade_in(ms).
+#include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QIcon>
@@ -27,6 +28,7 @@ QFont dialog_font(int point_size, bool bold);
 
 // Style sheets shared by the dialogs.
 extern const char* const kPanelStyle;         // centralwidget
+extern const QColor kPanelColor;              // its background, square, without a compositor
 extern const char* const kLabelStyle;         // labels on the panel
 extern const char* const kCloseButtonStyle;   // btn_exit
 extern const char* const kActionButtonStyle;  // btn_send, btn_remove
