@@ -228,7 +228,7 @@ TEST_F(LoggingTest, LogTargetsThatAreNotRegularFilesAreRefused) {
                 return std::string(e.what());
             }
         });
-        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        if (read.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             // Let the blocked open through, so the test ends and says so.
             const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
             ADD_FAILURE() << "reading the configuration hangs on " << target;

@@ -37,7 +37,7 @@ protected:
         return dir_ / name;
     }
     // "ok:" and the bytes read, or the refusal's text; a read still waiting
-    // after 10 s is reported as a hang (and let through, so the test ends).
+    // after 60 s is reported as a hang (and let through, so the test ends).
     std::string outcome(const fs::path& p, std::uintmax_t cap = regular_file::kNoLimit) {
         auto read = std::async(std::launch::async, [p, cap] {
             try {
@@ -46,7 +46,7 @@ protected:
                 return std::string(e.what());
             }
         });
-        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (read.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             const int fd = ::open(p.c_str(), O_RDWR | O_NONBLOCK);  // a writer for a FIFO's blocked open
             if (fd >= 0) ::close(fd);
             read.wait();

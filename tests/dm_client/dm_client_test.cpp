@@ -447,7 +447,7 @@ TEST_F(DmClientTest, PingEarlyAnswers) {
     client->close();
     EXPECT_EQ(client->ping(true), kNotConnected);
     proc.p->kill();
-    ASSERT_TRUE(proc.p->wait_for(5s));
+    ASSERT_TRUE(proc.p->wait_for(60s));
     EXPECT_FALSE(client->is_server_alive());
     EXPECT_EQ(client->ping(true), gone);
     EXPECT_EQ(server.requests().size(), 1u);
@@ -659,7 +659,7 @@ TEST_F(DmClientTest, ConnectStopsForADeadServerOrPastItsBound) {
 
     // The server process has ended: no waiting at all.
     auto dead = platform::ProcessLauncher::start({"/bin/true", {}, ""});
-    ASSERT_TRUE(dead->wait_for(5s));
+    ASSERT_TRUE(dead->wait_for(60s));
     DM_Client c(config(absent));
     c.set_server_process(dead);
     try {

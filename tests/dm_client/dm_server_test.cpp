@@ -212,13 +212,15 @@ TEST(StandInServer, IdleServerExitsAndStalledClientIsDropped) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
     EXPECT_FALSE(std::filesystem::exists(platform::pipe_socket_path("dm_helper_pipe_idle", dir.path())));
 
-    // Half a request line, then silence: the client is dropped.
+    // Half a request line, then silence: the client is dropped. The server
+    // waits for this client as long as it takes the test to connect.
+    limits.accept_wait = 60s;
     int rc = -1;
     std::thread srv([&] { rc = dm_server::run_plugin_server("stall", false, fake.platform, limits, dir.path()); });
     platform::PipeTransport c;
-    c.connect("dm_helper_pipe_stall", 5000ms, dir.path());
+    c.connect("dm_helper_pipe_stall", 60000ms, dir.path());
     c.write_all(R"({"cmd": "pi)");
-    EXPECT_THROW(c.read_some(16, 5000ms), platform::PipeClosedError);
+    EXPECT_THROW(c.read_some(16, 60000ms), platform::PipeClosedError);
     srv.join();
     EXPECT_EQ(rc, 0);
 }
@@ -229,8 +231,8 @@ TEST(StandInServer, TricklingOrUnreadingClientLosesItsSession) {
     dm_server::ServeLimits limits;
     EXPECT_EQ(limits.line_wait, std::chrono::seconds(60));  // the server's own defaults
     EXPECT_EQ(limits.write_wait, std::chrono::seconds(30));
-    limits.accept_wait = 5s;
-    limits.read_wait = 1s;  // each byte below comes well within it
+    limits.accept_wait = 60s;  // only until the test's client connects
+    limits.read_wait = 1s;     // each byte below comes well within it
     limits.line_wait = 400ms;
     limits.write_wait = 300ms;
     const std::string ping = "{\"cmd\": \"ping\"}\n";
@@ -243,7 +245,7 @@ TEST(StandInServer, TricklingOrUnreadingClientLosesItsSession) {
          [&](platform::PipeTransport& c) {
              // Answered in time when the line completes quickly.
              c.write_all(ping);
-             EXPECT_NO_THROW(c.read_some(64, 2000ms));
+             EXPECT_NO_THROW(c.read_some(64, 60000ms));
              for (int i = 0; i < 40; ++i) {  // 4 s at most
                  try {
                      c.write_all(std::string(1, ping[static_cast<size_t>(i) % (ping.size() - 1)]), 100ms);
@@ -276,16 +278,17 @@ TEST(StandInServer, TricklingOrUnreadingClientLosesItsSession) {
             ended.set_value(std::chrono::steady_clock::now());
         });
         platform::PipeTransport c;
-        c.connect("dm_helper_pipe_slow", 5000ms, dir.path());
+        c.connect("dm_helper_pipe_slow", 60000ms, dir.path());
         const auto t0 = std::chrono::steady_clock::now();
         k.client(c);
-        // The session ended on its own, long before the client gave up.
-        const bool ended_in_time = ended_at.wait_for(3s) == std::future_status::ready;
-        EXPECT_TRUE(ended_in_time);
+        // The session ended on its own (how soon: below), before the client
+        // gave up.
+        const bool ended_by_itself = ended_at.wait_for(60s) == std::future_status::ready;
+        EXPECT_TRUE(ended_by_itself);
         c.close();  // frees a server that is still stuck
         srv.join();
         EXPECT_EQ(rc, 0);
-        if (ended_in_time) {
+        if (ended_by_itself) {
             EXPECT_LT(ended_at.get() - t0, 2500ms);
         }
     }

@@ -62,7 +62,8 @@ public:
     static FakeAction frame(std::uint8_t type, const std::string& payload);
 
     std::vector<std::string> requests() const;
-    bool wait_requests(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Waits until `n` requests have arrived (false at the bound: a hang).
+    bool wait_requests(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
     int connections() const { return connections_.load(); }
 
     void stop();

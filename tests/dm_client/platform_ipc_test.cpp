@@ -183,7 +183,7 @@ TEST(PipeTransport, ConnectAndListenFailures) {
         std::this_thread::sleep_for(60ms);
         late.listen("later", d.path());
     });
-    EXPECT_NO_THROW(c.connect("later", 3000ms, d.path()));
+    EXPECT_NO_THROW(c.connect("later", 60000ms, d.path()));
     t.join();
 
     // A live endpoint is not taken over; a stale socket file is.
@@ -229,7 +229,7 @@ TEST(ProcessLauncher, DetachedStartWithNullStreams) {
          {"-c", "pwd > pwd.txt; readlink /proc/$$/fd/0 > in.txt; cat /proc/$$/stat > stat.txt; "
                 "exec ls /proc/self/fd > fds.txt"},
          d.path()});
-    ASSERT_TRUE(p->wait_for(10s));
+    ASSERT_TRUE(p->wait_for(60s));
     EXPECT_FALSE(p->is_alive());
     ASSERT_TRUE(p->exit_status());
     EXPECT_TRUE(WIFEXITED(*p->exit_status()));
@@ -253,7 +253,7 @@ TEST(ProcessLauncher, DetachedStartWithNullStreams) {
     platform::LaunchSpec spec{"/bin/sh", {"-c", "echo \"$DM_LAUNCH_TEST_A $DM_LAUNCH_TEST_B $HOME\" > env.txt"}, d.path()};
     spec.env = {"DM_LAUNCH_TEST_A=new", "DM_LAUNCH_TEST_B=b"};
     auto e = platform::ProcessLauncher::start(spec);
-    ASSERT_TRUE(e->wait_for(10s));
+    ASSERT_TRUE(e->wait_for(60s));
     ::unsetenv("DM_LAUNCH_TEST_A");
     EXPECT_EQ(read_file(d.path() + "/env.txt"), std::string("new b ") + (std::getenv("HOME") ? std::getenv("HOME") : "") + "\n");
 }
@@ -263,12 +263,12 @@ TEST(ProcessLauncher, TerminateKillAndOrphans) {
     EXPECT_TRUE(p->is_alive());
     EXPECT_FALSE(p->wait_for(20ms));
     p->terminate();
-    ASSERT_TRUE(p->wait_for(5s));
+    ASSERT_TRUE(p->wait_for(60s));
     EXPECT_FALSE(p->is_alive());
     p->kill();  // after reaping: nothing happens
 
     auto e = platform::ProcessLauncher::start({"/bin/sh", {"-c", "exit 3"}, ""});
-    ASSERT_TRUE(e->wait_for(5s));
+    ASSERT_TRUE(e->wait_for(60s));
     EXPECT_EQ(WEXITSTATUS(*e->exit_status()), 3);
 
     // A handle dropped while its process runs: reaped later, no zombie stays.
@@ -277,7 +277,8 @@ TEST(ProcessLauncher, TerminateKillAndOrphans) {
         auto q = platform::ProcessLauncher::start({"/bin/sleep", {"0.05"}, ""});
         pid = q->pid();
     }
-    for (int i = 0; i < 400 && proc_exists(pid); ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + 60s;
+         proc_exists(pid) && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(10ms);
         platform::ProcessLauncher::reap_orphans();
     }

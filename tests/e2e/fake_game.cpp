@@ -69,6 +69,11 @@ std::vector<std::string> FakeGame::journal() const {
     return journal_;
 }
 
+int FakeGame::scroll_keys() const {
+    std::lock_guard<std::recursive_mutex> lk(mu);
+    return scroll_keys_;
+}
+
 void FakeGame::note(const std::string& what) {
     std::lock_guard<std::recursive_mutex> lk(mu);
     if (journal_.empty() || journal_.back() != what) journal_.push_back(what);
@@ -105,6 +110,7 @@ void FakeGame::restock() {
 void FakeGame::key(int vk, double now) {
     std::lock_guard<std::recursive_mutex> lk(mu);
     now_ = now;
+    if (vk == layout_.vk_base || vk == layout_.vk_tp) ++scroll_keys_;
     if (vk == layout_.vk_map) {
         map_open = !map_open;
         bookmark_open = false;

@@ -127,6 +127,9 @@ public:
 
     std::function<void(FakeGame&, double now)> script;
 
+    // Scroll keys (return or teleport) that reached the game, whatever they did.
+    int scroll_keys() const;
+
     // Important changes in order ("bookmark teleport row 1", ...).
     std::vector<std::string> journal() const;
     void note(const std::string& what);
@@ -142,6 +145,7 @@ private:
     GameLayout layout_;
     std::vector<Box> last_scene_;
     std::vector<std::string> journal_;
+    int scroll_keys_ = 0;
     double now_ = 0.0;
 };
 

@@ -366,6 +366,25 @@ void Scenario::poll_input() {
     }
 }
 
+void Scenario::wait_for_scroll_key() {
+    // Keys of the desktop reach the game through poll_input, the plugin
+    // server's at once: count before polling, so both kinds are new ones.
+    const int before = game_->scroll_keys();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        poll_input();
+        if (game_->scroll_keys() > before) return;
+        // A thread that ended without a press (the run is being stopped)
+        // sends nothing more.
+        if (ctrl_->escape_threads_alive() == 0) return;
+        if (std::chrono::steady_clock::now() >= until) {
+            game_->note("no scroll key from the pressing thread within 60 s");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void Scenario::world_tick() {
     Variables& v = *vars_;
     const double now = clock_->now();
@@ -373,8 +392,19 @@ void Scenario::world_tick() {
     // The keep-alive thread's part: the link is ready once the run is bound.
     v.dm_init = v.start_flag.load() && v.start_flag_dm_init_done.load();
 
-    // A scroll-pressing thread runs on real time: give it a moment at each
-    // wait, so its key reaches the game before the loop's next look.
+    // A scroll-pressing thread runs on real time. At the first wait of an
+    // escape the loop waits for that thread's first press to reach the game
+    // (the thread always presses before it looks at its stop request), so
+    // the escape's first look finds the game after the scroll however late
+    // the thread starts; later presses get a moment at each wait.
+    if (!ctrl_->success_escape_flag.load()) {
+        if (!escape_under_way_) {
+            escape_under_way_ = true;
+            wait_for_scroll_key();
+        }
+    } else {
+        escape_under_way_ = false;
+    }
     if (ctrl_->escape_threads_alive() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 
     poll_input();

@@ -112,6 +112,9 @@ public:
 private:
     void world_tick();
     void poll_input();
+    // Waits (real time, up to 60 s) until a scroll key the game has not
+    // seen yet has reached it, or no pressing thread is left.
+    void wait_for_scroll_key();
 
     ScenarioOptions opts_;
     engine_test::TempDir dir_;  // destroyed after every member below that uses it
@@ -136,6 +139,7 @@ private:
     int runs_started_ = 0;
     int runs_ended_ = 0;
     std::size_t input_seen_ = 0;
+    bool escape_under_way_ = false;  // an escape's checks are running (its flag is down)
     bool timed_out_ = false;
 
     std::atomic<bool> server_dead_{false};

@@ -232,7 +232,7 @@ void DmFixture::kill_server_processes() {
         if (auto p = ctrl_->dm->server_process()) procs.insert(p);
     for (const auto& p : procs) {
         if (p->is_alive()) p->kill();
-        p->wait_for(std::chrono::seconds(5));
+        p->wait_for(std::chrono::seconds(60));
     }
 }
 

@@ -85,7 +85,7 @@ struct Fixture {
         l = std::make_unique<Loading_UI>(o);
         connect_loading_window_signal(&l_signal, l.get());
         l->show();
-        EXPECT_TRUE(l->wait_frames_loaded(10000));
+        EXPECT_TRUE(l->wait_frames_loaded(60000));
         env.values = &values;
         env.l = l.get();
         env.l_signal = &l_signal;

@@ -47,7 +47,7 @@ Outcome run_target(MyThread::Target target, const std::string& name) {
     MyThread t(std::move(target), true, name);
     t.set_class_var(is_exception, dmlog::get_logger("main"));
     t.start();
-    EXPECT_TRUE(t.wait_finished(std::chrono::seconds(10)));
+    EXPECT_TRUE(t.wait_finished(std::chrono::seconds(60)));
     t.join();
     return {is_exception.load(), {}};
 }

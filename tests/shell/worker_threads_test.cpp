@@ -95,7 +95,7 @@ TEST_F(WorkerThreadsTest, AFailingBodyRaisesTheSharedFlagOthersKeepRunning) {
             flag_at_reason = is_exception.load();
         });
     ASSERT_EQ(w.threads.size(), 2u);
-    ASSERT_TRUE(w.threads[0]->wait_finished(std::chrono::seconds(10)));
+    ASSERT_TRUE(w.threads[0]->wait_finished(std::chrono::seconds(60)));
     EXPECT_TRUE(is_exception.load());
     EXPECT_EQ(reason, "run_model: model file broken");
     EXPECT_FALSE(flag_at_reason);

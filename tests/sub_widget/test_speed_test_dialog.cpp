@@ -2,6 +2,7 @@
 // model of the data folder timed on data/ai_speed_test_images.
 #include <QRegularExpression>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <gtest/gtest.h>
@@ -22,6 +23,23 @@ TEST(SpeedTestDialog, ShowsTheRealTestsProgressAndRecommendation) {
     Game_Ctrl g(std::move(deps));
     g.detector = load_detection_model("data", true, 1);
 
+    // The window samples the engine's text on its own, and a fast model may
+    // time every picture between two samples: the first clock reading (before
+    // anything is timed) waits, up to 60 s, until the window has shown a
+    // progress text.
+    const QRegularExpression progress_text("^AI SPEED TEST: \\d+ / 10$");
+    std::atomic<bool> progress_shown{false};
+    bool first_reading = true;  // engine thread only
+    g.speed_test_timer = [&] {
+        if (first_reading) {
+            first_reading = false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!progress_shown && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+
     QWidget parent;
     auto* d = new AI_MODEL_SPEED_TEST(&parent);
     v.ai_speed_test_start = true;   // as the main window's button does
@@ -34,7 +52,9 @@ TEST(SpeedTestDialog, ShowsTheRealTestsProgressAndRecommendation) {
     std::set<QString> shown;
     while (!done) {
         d->timer_timeout();
-        shown.insert(d->text_label->text());
+        const QString text = d->text_label->text();
+        shown.insert(text);
+        if (progress_text.match(text).hasMatch()) progress_shown = true;
         std::this_thread::yield();
     }
     engine.join();
@@ -42,7 +62,7 @@ TEST(SpeedTestDialog, ShowsTheRealTestsProgressAndRecommendation) {
     const QString result = d->text_label->text();
 
     bool progress = false;
-    for (const QString& s : shown) progress |= QRegularExpression("^AI SPEED TEST: \\d+ / 10$").match(s).hasMatch();
+    for (const QString& s : shown) progress |= progress_text.match(s).hasMatch();
     EXPECT_TRUE(progress);
     const auto m = QRegularExpression("^平均秒數: (\\d+\\.\\d{3})s,  平均 FPS: \\d+\\.\\d{3}\n\n建議: (.+)$").match(result);
     ASSERT_TRUE(m.hasMatch()) << result.toStdString();

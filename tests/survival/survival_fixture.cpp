@@ -160,12 +160,15 @@ std::optional<cv::Size> SurvivalTest::entry_image_size(const std::string& suffix
     return std::nullopt;
 }
 
-bool SurvivalTest::threads_end_by_themselves() {
-    for (int i = 0; i < 400; ++i) {
-        if (g().escape_threads_alive() == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+bool SurvivalTest::threads_alive_within(std::size_t n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        if (g().escape_threads_alive() <= n) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return false;
 }
+
+bool SurvivalTest::threads_end_by_themselves() { return threads_alive_within(0); }
 
 }  // namespace survival_test

@@ -2,6 +2,7 @@
 // A running controller for the survival routines: fake desktop, virtual
 // clock, scripted detector behind every fresh frame, an HP bar box in the
 // static table and captured frames whose bar shows a chosen HP.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -62,7 +63,10 @@ protected:
     std::vector<std::string> log_texts();
     // Picture size of the log-viewer entry whose text ends with `suffix`.
     std::optional<cv::Size> entry_image_size(const std::string& suffix);
-    // Waits (real time, bounded) until every pressing thread has ended.
+    // Waits (real time, up to 60 s) until at most `n` pressing threads are
+    // left; false when they are still there at the bound.
+    bool threads_alive_within(std::size_t n);
+    // Waits (real time, up to 60 s) until every pressing thread has ended.
     bool threads_end_by_themselves();
     // Hook on the game-loop (test) thread's pauses. Pauses of other threads
     // (the scroll-pressing ones) take 2 ms of real time each, so they cannot

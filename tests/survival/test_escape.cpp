@@ -1,6 +1,4 @@
 // Escapes by scroll, the low-HP escape and the alert-target escape.
-#include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -89,15 +87,14 @@ TEST_F(Escape, ANewEscapeDoesNotKeepAnEarlierThreadPressing) {
     // The second escape is under way before the first thread has looked at
     // its stop request again; that thread must still end on its own.
     for (int i = 0; i < 15; ++i) push_fresh({{"combat"}});
-    bool earlier_ended = false;
+    bool waited = false, earlier_ended = false;
     on_main_sleep([&](double) {
-        if (det->predict_count() != 3 || earlier_ended) return;
-        for (int i = 0; i < 400 && !earlier_ended; ++i) {
-            earlier_ended = g().escape_threads_alive() == 1;
-            if (!earlier_ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        if (det->predict_count() != 3 || waited) return;
+        waited = true;
+        earlier_ended = threads_alive_within(1);
     });
     g().success_escape_to_base();
+    EXPECT_TRUE(waited);
     EXPECT_TRUE(earlier_ended);
 }
 
@@ -186,6 +183,7 @@ TEST_F(LowHp, ReturnScrollEscapeRecoversAndGoesThroughBase) {
     EXPECT_EQ(entry_image_size("HP below 80%, escaped"), cv::Size(1280, 1440));
     ASSERT_EQ(g().escape_num_list.size(), 1u);
     EXPECT_GE(g().escape_num_list[0], t0 + 45.0);
+    EXPECT_TRUE(threads_end_by_themselves());  // the pressing thread has made its presses
     EXPECT_GE(key_count(kVkBase), 1);
     EXPECT_EQ(g().bf_farm_search_zuve_timeout, 0.0);  // no return delay
 
@@ -249,6 +247,7 @@ TEST_F(LowHp, TeleportEscapeStaysInNormalAndIsNotCounted) {
     EXPECT_EQ(run(game_view()), "continue");
     EXPECT_EQ(g().state, "normal");
     EXPECT_EQ(g().bf_farm_state, "walking");
+    EXPECT_TRUE(threads_end_by_themselves());
     EXPECT_GE(key_count(kVkTp), 1);
     EXPECT_TRUE(signal_texts("set_label_log_Signal").empty());  // no recovery waits
     EXPECT_EQ(entry_image_size("HP below 80%, escaped"), cv::Size(1280, 1440));

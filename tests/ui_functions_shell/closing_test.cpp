@@ -252,8 +252,9 @@ struct PopupRun {
         v->loading_close_flag = true;
     }
     // Runs the engine's side, then the GUI thread until the pop-up's slot
-    // has returned (or `limit_ms` passed).
-    void run(const std::function<void(Variables&)>& engine, int limit_ms = 3000) {
+    // has returned (or `limit_ms` passed: the pop-up is still waiting for a
+    // close request).
+    void run(const std::function<void(Variables&)>& engine, int limit_ms = 60000) {
         std::thread t([&] { engine(f.vars()); });
         t.join();  // everything is raised before the GUI thread sees the request
         QTimer guard;

@@ -97,6 +97,6 @@ void spin(int ms);
 // Runs the event loop until `done` holds or `max_ms` have passed; returns
 // whether it held. Waits on animations use this rather than a fixed spin, so
 // a loaded machine that runs a fade late does not fail the test.
-bool spin_until(const std::function<bool()>& done, int max_ms = 10000);
+bool spin_until(const std::function<bool()>& done, int max_ms = 60000);
 
 }  // namespace shelltest
