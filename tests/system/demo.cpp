@@ -7,9 +7,13 @@
 // holds anything but an earlier demo is refused): links to the source
 // tree's data folder, the grid detector as the detection model and settings
 // with the scroll slots, the level, one farming point and the account name.
-// The stand-in's window goes to the screen's bottom-right corner, then the
-// program starts; the account prompt is answered, the game window chosen
-// and Start pressed. With --seconds N the run is stopped after N seconds and
+// The stand-in's window goes to the screen's top-right corner, then the
+// program starts and its main window goes to the bottom-left corner, beside
+// the stand-in or, on a screen too narrow for both, partly under it: the
+// stand-in stays uncovered (the program reads the screen where it is), and
+// the main window's preview and status line stay in sight (on 1920 x 1080,
+// but for a sliver of the preview's right edge). The account prompt is
+// answered, the game window chosen and Start pressed. With --seconds N the run is stopped after N seconds and
 // the main window closed; without it the demo ends when the user closes the
 // main window (Ctrl+C stops and closes it too). --background runs in
 // background mode, with a second stand-in window covering the game.
@@ -18,10 +22,12 @@
 //   demo: <n> teleports, <n> arrivals, <n> combat on, <n> restocks in <s> s
 // Exit status: 0 when the program ended in order, 1 when a step failed, 2
 // on a wrong command line.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -109,13 +115,61 @@ std::string prepare_folder(const fs::path& folder) {
     return {};
 }
 
-// The screen's size, for placing the game window in its bottom-right corner.
+// The screen's size, for placing the windows in its corners.
 std::pair<int, int> screen_size() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return {1280, 720};
     const std::pair<int, int> s{DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
     XCloseDisplay(d);
     return s;
+}
+
+// What the window manager adds around a window (_NET_FRAME_EXTENTS: left,
+// right, top, bottom); none without one, or for a frameless window.
+std::array<long, 4> frame_extents(platform::WindowId w) {
+    std::array<long, 4> e{0, 0, 0, 0};
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return e;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, static_cast<Window>(w), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && n == 4) {
+        const long* v = reinterpret_cast<const long*>(data);  // format 32 comes as longs
+        for (int i = 0; i < 4; ++i) e[static_cast<std::size_t>(i)] = v[i];
+    }
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return e;
+}
+
+// Moves the window so that its client area's top-left corner lands on `at`,
+// as a user drags it there: with a window manager, the request goes through
+// it (which may place the frame rather than the client there, so the move
+// is corrected by what it did); without one, the window moves at once.
+bool move_client_to(x11_session::UserDriver& user, platform::WindowId w, platform::Point at) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    platform::Point ask = at;
+    bool placed = false;
+    for (int attempt = 0; attempt < 3 && !placed; ++attempt) {
+        XMoveWindow(d, static_cast<Window>(w), ask.x, ask.y);
+        XSync(d, False);
+        placed = wait_until(
+            [&] {
+                const platform::Rect r = user.platform().windows->client_rect(w);
+                return r.left == at.x && r.top == at.y;
+            },
+            5.0);
+        if (!placed) {
+            const platform::Rect r = user.platform().windows->client_rect(w);
+            ask = {ask.x + at.x - r.left, ask.y + at.y - r.top};
+        }
+    }
+    XCloseDisplay(d);
+    return placed;
 }
 
 long count(const std::vector<std::string>& events, const std::string& what) {
@@ -165,12 +219,20 @@ int main(int argc, char** argv) {
 
     x11_session::UserDriver user(MAIN_WINDOW_SHOT_BIN);
     const auto [sw, sh] = screen_size();
-    const int gx = std::max(0, sw - 1280), gy = std::max(0, sh - 720);
+    int gx = std::max(0, sw - 1280), gy = 0;
     const fs::path game_log = folder / "game_input.log";
     Program game(x11_session::standin_argv(GAME_STANDIN_BIN, data, game_log, folder / "game_script.txt", gx, gy),
                  folder, folder / "game_out.txt", {}, true);
     const platform::WindowId game_window = user.wait_window(x11_session::kGameTitle, 20.0);
     if (game_window == platform::kNoWindow) return fail("the game stand-in shows no window: " + game.output(), folder);
+    {
+        // The window manager's frame, title bar and all, inside the corner.
+        const std::array<long, 4> e = frame_extents(game_window);
+        gx = std::max(0, sw - 1280 - static_cast<int>(e[1]));
+        gy = static_cast<int>(e[2]);
+        if (!move_client_to(user, game_window, {gx, gy}))
+            std::cerr << "demo: the game stand-in could not be moved to the screen's top-right corner\n";
+    }
 
     std::cout << "demo: starting the program; the account prompt is answered with \"" << account << "\""
               << std::endl;
@@ -179,6 +241,11 @@ int main(int argc, char** argv) {
     auto app_log = [&] { return read_text(folder / "app_log_1.log"); };
     platform::WindowId main = platform::kNoWindow;
     if (auto e = user.open_main_window("", app_log, main); !e.empty()) return fail(e, folder);
+    {
+        const platform::Rect r = user.platform().windows->client_rect(main);
+        if (!move_client_to(user, main, {0, std::max(0, sh - r.height())}))
+            std::cerr << "demo: the main window could not be moved to the screen's bottom-left corner\n";
+    }
     if (auto e = user.choose_game_window(main, game_window); !e.empty()) return fail(e, folder);
 
     std::unique_ptr<Program> cover;
@@ -189,6 +256,8 @@ int main(int argc, char** argv) {
                                           folder, folder / "cover_out.txt", std::vector<std::string>{}, true);
         cover_window = user.wait_window("Cover", 20.0);
         if (cover_window == platform::kNoWindow) return fail("the covering window did not show", folder);
+        if (!move_client_to(user, cover_window, {gx, gy}))
+            std::cerr << "demo: the covering window could not be moved over the game stand-in\n";
     }
     const platform::WindowId front = opt->background ? cover_window : game_window;
     user.focus(front);
