@@ -307,6 +307,14 @@ int main(int argc, char** argv) {
     };
     std::string trouble;
     if (!status) {
+        // A run the program has stopped by itself (the escape limit, say)
+        // leaves a box saying why, which holds the main window: answered
+        // first, as a user would.
+        for (const platform::WindowId box : user.windows_titled("提示")) {
+            if (user.focus(box)) user.type(box, {x11_session::kVkReturn});
+        }
+        if (!wait_until([&] { return user.windows_titled("提示").empty(); }, 30.0))
+            std::cerr << "demo: a box of the program stays open\n";
         if (auto e = user.click_widget(main, "btn_stop"); !e.empty()) {
             trouble = e;
         } else if (!wait_until([&] { return app_log().find("do_stop_task_run_model DONE") != std::string::npos; },
