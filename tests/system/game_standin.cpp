@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!args.count(a) && a != "--static-cfg" && a != "--model" && a != "--log" && a != "--script") {
-            std::fprintf(stderr, "dm_game_standin: unknown option %s\n%s", a.c_str(), kUsage);
+            std::fprintf(stderr, "dm_game_standin: unknown option %s (--help shows the usage)\n", a.c_str());
             return 2;
         }
         if (i + 1 == argc) {
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     }
     for (const char* need : {"--static-cfg", "--model", "--log"}) {
         if (!args.count(need)) {
-            std::fprintf(stderr, "dm_game_standin: %s is required\n%s", need, kUsage);
+            std::fprintf(stderr, "dm_game_standin: %s is required (--help shows the usage)\n", need);
             return 2;
         }
     }

@@ -135,6 +135,7 @@ TEST(StandinBadInput, EachEndsWithOneLineNamingTheFileAndStatusTwo) {
         {"y past 16 bits", {"--y", "-32769"}, "--y"},
         {"x with letters", {"--x", "12px"}, "--x"},
         {"empty y", {"--y", ""}, "--y"},
+        {"unknown option", {"--speed", "2"}, "--speed"},
     };
     for (const auto& c : cases) {
         std::map<std::string, std::string> args{
