@@ -416,9 +416,8 @@ TEST_F(MainWindowUnderWmTest, ShadowInTheMarginInTheNormalStateOnly) {
 // On a desktop without a compositing manager the X server shows a window's
 // see-through pixels black: there the main window's margin is painted flat
 // in the theme's colour, and the framed dialogs get square corners in their
-// panel's colour. A compositing manager that starts
-// while the program runs brings the shadow back; one that stops takes it
-// away again. Read on the screen, over a blue desktop.
+// panel's colour. A compositing manager that starts while the program runs
+// brings the shadow back; one that stops takes it away again. Read on the screen, over a blue desktop.
 TEST_F(MainWindowUnderWmTest, WithoutACompositorNoBlackFrameOrCornersAndTheShadowFollowsOne) {
     ASSERT_FALSE(compositor_running());
     paint_root(0x3a6ea5);

@@ -13,10 +13,11 @@
 // stand-in stays uncovered (the program reads the screen where it is), and
 // the main window's preview and status line stay in sight (on 1920 x 1080,
 // but for a sliver of the preview's right edge). The account prompt is
-// answered, the game window chosen and Start pressed. With --seconds N the run is stopped after N seconds and
-// the main window closed; without it the demo ends when the user closes the
-// main window (Ctrl+C stops and closes it too). --background runs in
-// background mode, with a second stand-in window covering the game.
+// answered, the game window chosen and Start pressed. With --seconds N the
+// run is stopped after N seconds and the main window closed; without it
+// the demo ends when the user closes the main window (Ctrl+C stops and
+// closes it too). --background runs in background mode, with a second
+// stand-in window covering the game.
 //
 // The last line sums up what the stand-in saw:
 //   demo: <n> teleports, <n> arrivals, <n> combat on, <n> restocks in <s> s

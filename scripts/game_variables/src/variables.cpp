@@ -1,7 +1,5 @@
 #include "game_variables/variables.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -158,9 +156,9 @@ SettingsFileSide Variables::cfg_file_side() {
     side.write = [path, kept_mode](const std::string& bytes) { settings_file::write_atomic(path, bytes, *kept_mode); };
     side.keep_aside = [this, path, kept_mode] {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) return std::string();
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) *kept_mode = st.st_mode;
+        const fs::file_status st = fs::status(path, ec);
+        if (ec || !fs::is_regular_file(st)) return std::string();
+        *kept_mode = static_cast<mode_t>(st.permissions() & fs::perms::mask);
         return keep_aside(path);
     };
     return side;
